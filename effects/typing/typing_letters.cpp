@@ -67,8 +67,16 @@ void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellW
                 float x, float y, int32_t inverted, float angle, float scale) {
     glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     settings.charScale = scale;
-    glyph::drawChar(stage.layoutWindow, stage.W, stage.H, stage.pixelsPerRow, stage.pixels, line, j, cellWidth,
-                    lineHeight, x, y, inverted, 1.0f, angle);
+    glyph::drawChar(stage.image(), {.layoutWindow = stage.layoutWindow,
+                                    .lineIndex = line,
+                                    .charIndex = j,
+                                    .cellWidth = cellWidth,
+                                    .lineHeight = lineHeight,
+                                    .x = x,
+                                    .y = y,
+                                    .inverted = inverted,
+                                    .opacity = 1.0f,
+                                    .angle = angle});
     settings.charScale = 1.0f;
 }
 
@@ -76,8 +84,19 @@ void drawLetterPerspective(const LetterStage& stage, int32_t line, int32_t j, in
                            int32_t lineHeight, float x, float y, float angle, float scale, float horizontalScale) {
     glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     settings.charScale = scale;
-    glyph::drawCharPerspective(stage.layoutWindow, stage.W, stage.H, stage.pixelsPerRow, stage.pixels, line, j,
-                               cellWidth, lineHeight, x, y, 0, 1.0f, angle, 0, 1, horizontalScale, 0.0f, 0.0f);
+    glyph::drawCharPerspective(stage.image(),
+                               {.layoutWindow = stage.layoutWindow,
+                                .lineIndex = line,
+                                .charIndex = j,
+                                .cellWidth = cellWidth,
+                                .lineHeight = lineHeight,
+                                .x = x,
+                                .y = y,
+                                .inverted = 0,
+                                .opacity = 1.0f,
+                                .angle = angle},
+                               {.unused = 0, .perspective = 1, .horizontalScale = horizontalScale, .tilt = 0.0f,
+                                .extraAngle = 0.0f});
     settings.charScale = 1.0f;
 }
 

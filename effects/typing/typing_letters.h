@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "effects/typing/typing_render.h"
+#include "glyph/blend.h"
 
 namespace typing {
 
@@ -34,6 +35,7 @@ struct LetterStage {
     float rotationSpeed = 0.0f;
     float perspectiveScale = 0.0f;
     int32_t typingEffect = 1;     // "Typing Effects", 1 "None" ... 8 "Chaos & Direct Fly"
+    glyph::OutputImage image() const { return {pixels, W, H, pixelsPerRow}; }
 };
 LetterStage letterStage(const TypingFrame& frame, HWND layoutWindow);
 

@@ -224,8 +224,17 @@ void DrawPagesScrolling(const TypingFrame& fr, const TypingScene& scene) {
                 x = wholeLineX(e, W, x);
                 const int32_t invertLine = headline && e.justification == 1 ? 1 : 0;
                 if (e.justification != 1) headline = 0;
-                glyph::drawLine(scene.layoutWindow, W, H, fr.pixelsPerRow, fr.pixels, i, y, x, 0.0f,
-                                fr.invertParagraph, invertLine, fr.randomInvertMode, fr.density, st.o, fr.printSize);
+                glyph::drawLine(stage.image(), {.layoutWindow = scene.layoutWindow,
+                                                .lineIndex = i,
+                                                .y = y,
+                                                .x = x,
+                                                .skip = 0.0f,
+                                                .invertAfterTab = fr.invertParagraph,
+                                                .invertLine = invertLine,
+                                                .randomInvertMode = fr.randomInvertMode,
+                                                .density = fr.density,
+                                                .opacity = st.o,
+                                                .slope = fr.printSize});
             }
             y = static_cast<float>(y + e.height * fr.leading);
         }
@@ -245,8 +254,17 @@ void DrawPagesScrolling(const TypingFrame& fr, const TypingScene& scene) {
         if (printing) opacity = -opacity;
         x = wholeLineX(e, W, x);
         const int32_t invertLine = headline && e.justification == 1 ? 1 : 0;
-        glyph::drawLine(scene.layoutWindow, W, H, fr.pixelsPerRow, fr.pixels, lc, y, x, 0.0f, fr.invertParagraph,
-                        invertLine, fr.randomInvertMode, fr.density, opacity, fr.printSize);
+        glyph::drawLine(stage.image(), {.layoutWindow = scene.layoutWindow,
+                                        .lineIndex = lc,
+                                        .y = y,
+                                        .x = x,
+                                        .skip = 0.0f,
+                                        .invertAfterTab = fr.invertParagraph,
+                                        .invertLine = invertLine,
+                                        .randomInvertMode = fr.randomInvertMode,
+                                        .density = fr.density,
+                                        .opacity = opacity,
+                                        .slope = fr.printSize});
         y = static_cast<float>(y + e.height * fr.leading);
         ++lc;
         if (lc >= n) return;

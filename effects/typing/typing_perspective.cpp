@@ -132,6 +132,7 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
 
     const typing::PerspectivePlan plan = typing::perspectivePlan(fr, scene.lineTable, T);
     glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
+    const glyph::OutputImage image{fr.pixels, fr.imageWidth, fr.imageHeight, fr.pixelsPerRow};
     PF_InData* in = scene.in_data;
     int32_t drawn = 0;
     for (const typing::PerspectiveLine& line : plan.lines) {
@@ -142,8 +143,17 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
         const int32_t scaleWithoutMove = settings.jitter.scaleWithoutMove;
         settings.jitter.scaleWithoutMove = 1;
         settings.charScale = line.charScale;
-        glyph::drawLine(scene.layoutWindow, fr.imageWidth, fr.imageHeight, fr.pixelsPerRow, fr.pixels, line.line,
-                        line.y, line.x, 0.0f, 0, 0, 0, 0.0, line.opacity, 1.0f);
+        glyph::drawLine(image, {.layoutWindow = scene.layoutWindow,
+                                .lineIndex = line.line,
+                                .y = line.y,
+                                .x = line.x,
+                                .skip = 0.0f,
+                                .invertAfterTab = 0,
+                                .invertLine = 0,
+                                .randomInvertMode = 0,
+                                .density = 0.0,
+                                .opacity = line.opacity,
+                                .slope = 1.0f});
         settings.jitter.scaleWithoutMove = scaleWithoutMove;
         settings.charScale = 1.0f;
         ++drawn;
