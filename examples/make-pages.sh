@@ -30,9 +30,9 @@ parabola="${PARABOLA:-off}"
 cd "$root"
 mkdir -p out
 
-# Four pages, one more slot after the last: 360 frames give each page
-# 72 frames, entering in 36 and leaving in 36. The effects run at twice
-# the speed, so that each page stands still for a moment in between.
+# Four pages, a slot each: 360 frames give each page 90 frames, entering
+# in 45 and leaving in 45. The effects run at twice the speed, so that
+# each page stands still for a moment in between.
 "$zolhost" new typing -o out/pages.zolproj --size 1280x720 --fps 30 --duration 360
 "$zolhost" set out/pages.zolproj "Effect Type=Pages Scrolling" "Scrolling Control=By Phase" \
   "Phase@0=0" "Phase@359=1" \
