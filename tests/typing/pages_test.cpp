@@ -207,6 +207,23 @@ TEST(PageState, BySpeedCountsTheDistanceAgainstTheTextHeight) {
     EXPECT_EQ(st.f, 0.0f);
 }
 
+TEST(LineStart, PlacesLinesByJustificationAndCountsAWideLineAsW25) {
+    struct Row {
+        const char* what;
+        glyph::LineEntry entry;
+        float x;
+    };
+    const Row rows[] = {
+        {"left uses the indent", {100, 20, 0, 0, 0, 37, 0}, 37.0f},
+        {"centred", {100, 20, 0, 0, 1, 37, 0}, 110.0f},
+        {"right", {100, 20, 0, 0, 2, 37, 0}, 220.0f},
+        {"centred and wider than the frame", {500, 20, 0, 0, 1, 0, 0}, 12.0f},
+        {"right and wider than the frame", {500, 20, 0, 0, 2, 0, 0}, 25.0f},
+        {"exactly the frame's width", {320, 20, 0, 0, 1, 0, 0}, 0.0f},
+    };
+    for (const Row& row : rows) EXPECT_EQ(lineStartX(row.entry, 320), row.x) << row.what;
+}
+
 // Perspective: 6 lines of width 200 on a 640 x 480 frame, P1 = (320, 120),
 // P2 = (320, 360).
 TypingFrame perspectiveFrame(int n, int N, float phase) {
