@@ -38,9 +38,10 @@ int32_t truncate(double v) {
     return static_cast<int32_t>(v);
 }
 
-LetterStage letterStage(const TypingFrame& f, HWND layoutWindow) {
+LetterStage letterStage(const TypingFrame& f, const TypingScene& scene) {
     LetterStage s;
-    s.layoutWindow = layoutWindow;
+    s.scope = scene.frameScope;
+    s.layoutWindow = scene.layoutWindow;
     s.W = f.imageWidth;
     s.H = f.imageHeight;
     s.pixelsPerRow = f.pixelsPerRow;
@@ -65,8 +66,7 @@ float lineStartX(const glyph::LineEntry& entry, int32_t W) {
 
 void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellWidth, int32_t lineHeight,
                 float x, float y, int32_t inverted, float angle, float scale) {
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
-    settings.charScale = scale;
+    if (stage.scope) stage.scope->setCharScale(scale);
     glyph::drawChar(stage.image(), {.layoutWindow = stage.layoutWindow,
                                     .lineIndex = line,
                                     .charIndex = j,
@@ -77,13 +77,12 @@ void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellW
                                     .inverted = inverted,
                                     .opacity = 1.0f,
                                     .angle = angle});
-    settings.charScale = 1.0f;
+    if (stage.scope) stage.scope->setCharScale(1.0f);
 }
 
 void drawLetterPerspective(const LetterStage& stage, int32_t line, int32_t j, int32_t cellWidth,
                            int32_t lineHeight, float x, float y, float angle, float scale, float horizontalScale) {
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
-    settings.charScale = scale;
+    if (stage.scope) stage.scope->setCharScale(scale);
     glyph::drawCharPerspective(stage.image(),
                                {.layoutWindow = stage.layoutWindow,
                                 .lineIndex = line,
@@ -97,7 +96,7 @@ void drawLetterPerspective(const LetterStage& stage, int32_t line, int32_t j, in
                                 .angle = angle},
                                {.unused = 0, .perspective = 1, .horizontalScale = horizontalScale, .tilt = 0.0f,
                                 .extraAngle = 0.0f});
-    settings.charScale = 1.0f;
+    if (stage.scope) stage.scope->setCharScale(1.0f);
 }
 
 Scatter assembleScatter(const LetterStage& stage, int32_t j, float u) {
@@ -308,18 +307,18 @@ float sweepTilt(float direction) {
 
 void assembleDirect(const LetterStage& stage, int32_t mode, float q, const LetterLine* lines, int32_t count, float y,
                     float yl) {
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
+    float direction = glyph::glyphSettings().directionAngle;
     Sweep sweep;
-    if (mode != 12) sweep = sweepAt(settings.directionAngle, q, stage.W, stage.H);
+    if (mode != 12) sweep = sweepAt(direction, q, stage.W, stage.H);
     for (int32_t k = 0; k < count; ++k) {
         const LetterLine& line = lines[k];
         if (!(y <= yl - static_cast<float>(line.height))) break;
         if (mode == 12) {
-            settings.directionAngle = nextDirectionForLine(settings.directionAngle, line.index);
-            sweep = sweepAt(settings.directionAngle, q, stage.W, stage.H);
+            direction = nextDirectionForLine(direction, line.index);
+            sweep = sweepAt(direction, q, stage.W, stage.H);
         }
         if (q > 0.0f) {
-            const float tilt = sweepTilt(settings.directionAngle);
+            const float tilt = sweepTilt(direction);
             float p = line.x0;
             for (int32_t j = 0; j < line.length; ++j) {
                 const int32_t advance = advanceOf(stage, line.index, j);

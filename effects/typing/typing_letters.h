@@ -25,6 +25,7 @@ int32_t truncate(double v);
 // What a letter is drawn into and with: the output frame, the layout
 // window, and the "Add Effects" values.
 struct LetterStage {
+    glyph::FrameScope* scope = nullptr;  // sets each letter's scale
     HWND layoutWindow = nullptr;
     int32_t W = 0, H = 0;
     int32_t pixelsPerRow = 0;
@@ -37,7 +38,7 @@ struct LetterStage {
     int32_t typingEffect = 1;     // "Typing Effects", 1 "None" ... 8 "Chaos & Direct Fly"
     glyph::OutputImage image() const { return {pixels, W, H, pixelsPerRow}; }
 };
-LetterStage letterStage(const TypingFrame& frame, HWND layoutWindow);
+LetterStage letterStage(const TypingFrame& frame, const TypingScene& scene);
 
 // "Typing Effects" values.
 enum TypingEffectChoice : int32_t {
@@ -134,6 +135,9 @@ float nextDirectionForLine(float direction, int32_t line);
 
 // Modes 10 " Assemble Direct", 11 "Assemble Turn Direct" and 12 "Assemble
 // All Directs": lines[0 .. count - 1] from y down while they fit above yl.
+// The sweep starts at the frame's direction; "Assemble All Directs" turns
+// it on line by line for the rest of the frame, which is the rest of this
+// call.
 void assembleDirect(const LetterStage& stage, int32_t mode, float q, const LetterLine* lines,
                     int32_t count, float y, float yl);
 

@@ -190,7 +190,7 @@ void DrawPagesScrolling(const TypingFrame& fr, const TypingScene& scene) {
     }
 
     const PageState st = typing::pageState(fr, table, T);
-    const typing::LetterStage stage = typing::letterStage(fr, scene.layoutWindow);
+    const typing::LetterStage stage = typing::letterStage(fr, scene);
     auto letterLine = [&](int32_t i) {
         LetterLine line;
         line.index = i;

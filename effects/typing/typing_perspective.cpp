@@ -131,8 +131,8 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
     }
 
     const typing::PerspectivePlan plan = typing::perspectivePlan(fr, scene.lineTable, T);
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     const glyph::OutputImage image{fr.pixels, fr.imageWidth, fr.imageHeight, fr.pixelsPerRow};
+    const int32_t scaleWithoutMove = glyph::glyphSettings().jitter.scaleWithoutMove;
     PF_InData* in = scene.in_data;
     int32_t drawn = 0;
     for (const typing::PerspectiveLine& line : plan.lines) {
@@ -140,9 +140,10 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
         if (!line.leaving && in && in->inter.progress) (void)in->inter.progress(in->effect_ref, N, N - plan.count + drawn);
         // "Scale without move" for the call: the letters grow from the
         // line's unscaled baseline, so the line keeps the y of its way.
-        const int32_t scaleWithoutMove = settings.jitter.scaleWithoutMove;
-        settings.jitter.scaleWithoutMove = 1;
-        settings.charScale = line.charScale;
+        if (scene.frameScope) {
+            scene.frameScope->setScaleWithoutMove(1);
+            scene.frameScope->setCharScale(line.charScale);
+        }
         glyph::drawLine(image, {.layoutWindow = scene.layoutWindow,
                                 .lineIndex = line.line,
                                 .y = line.y,
@@ -154,8 +155,10 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
                                 .density = 0.0,
                                 .opacity = line.opacity,
                                 .slope = 1.0f});
-        settings.jitter.scaleWithoutMove = scaleWithoutMove;
-        settings.charScale = 1.0f;
+        if (scene.frameScope) {
+            scene.frameScope->setScaleWithoutMove(scaleWithoutMove);
+            scene.frameScope->setCharScale(1.0f);
+        }
         ++drawn;
     }
 }

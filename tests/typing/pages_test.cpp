@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,14 +332,23 @@ class Letters : public ::testing::Test {
 protected:
     static constexpr int kW = 480, kH = 160;
     Letters() : doc(glyphtest::rtfText("ABCDEFGHJK", "Arial", 40)) {
+        direction(90.0f);
         line.index = 0;
         line.length = 10;
         line.height = 30;
         line.x0 = 40.0f;
         for (int j = 0; j < 10; ++j) advances.push_back(glyph::measureCharAdvance(doc.hwnd(), 0, j));
     }
-    LetterStage stage(Frame& f, int typingEffect = kTypingNone) const {
+    // A new frame of the engine whose "Direction" gives `degrees`.
+    void direction(float degrees) {
+        scope.reset();
+        glyph::FrameSetup setup;
+        setup.directionAngle = degrees;
+        scope.emplace(setup);
+    }
+    LetterStage stage(Frame& f, int typingEffect = kTypingNone) {
         LetterStage s;
+        s.scope = &*scope;
         s.layoutWindow = doc.hwnd();
         s.W = kW;
         s.H = kH;
@@ -390,13 +400,14 @@ protected:
                 if (f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)]) return true;
         return false;
     }
-    Frame typed(float q, float r, bool entering, int typingEffect = kTypingNone) const {
+    Frame typed(float q, float r, bool entering, int typingEffect = kTypingNone) {
         Frame f(kW, kH);
         typeLine(stage(f, typingEffect), line, 50.0f, q, r, entering);
         return f;
     }
 
-    SettingsScope scope;
+    SettingsScope settings;
+    std::optional<glyph::FrameScope> scope;
     LayoutWindow doc;
     LetterLine line;
     std::vector<int> advances;
@@ -543,9 +554,7 @@ TEST(Sweep, AllDirectsTurnEachLineOnAwayFromTheAxes) {
 
 TEST_F(Letters, DirectAssemblingDrawsNothingBeforeAndEverythingInPlaceAfter) {
     const Frame inPlace = typed(1.0f, 0.0f, true);
-    glyph::glyphSettings().directionAngle = 90.0f;
     for (const int mode : {10, 11, 12}) {
-        glyph::glyphSettings().directionAngle = 90.0f;
         Frame none(kW, kH);
         LetterStage s = stage(none);
         s.effectStrength = 1.0f;
@@ -555,7 +564,6 @@ TEST_F(Letters, DirectAssemblingDrawsNothingBeforeAndEverythingInPlaceAfter) {
         EXPECT_EQ(none.alphaSum(), 0) << "mode " << mode;
         Frame done(kW, kH);
         s.pixels = done.bytes.data();
-        glyph::glyphSettings().directionAngle = 90.0f;
         assembleDirect(s, mode, 1.0f, &line, 1, 50.0f, kH);
         EXPECT_EQ(done.bytes, inPlace.bytes) << "mode " << mode;
     }
@@ -571,7 +579,6 @@ TEST_F(Letters, TheSweepOfDirectionZeroLeavesLettersBelowItInPlace) {
     s.effectStrength = 0.5f;
     s.effectSpeed = 0.5f;
     s.leading = 50.0 / 30.0;
-    glyph::glyphSettings().directionAngle = 90.0f;
     assembleDirect(s, 10, 0.5f, lines, 3, 10.0f, kH);
     glyphtest::writePng(f, glyphtest::outputPath("letters_sweep_direction_0.png"));
     // The in-place line drawn at 50 shifted down to 110 would match rows
