@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/typing/typing.h"
+#include "effects/typing/typing_creeping.h"
 #include "effects/typing/typing_render.h"
 #include "framework/interchange.h"
 #include "framework/plugin_globals.h"
@@ -173,6 +174,7 @@ void animate(const TypingFrame& f, const TypingScene& scene) {
         case kStaticText:
         case kScrolling: DrawStaticOrScrolling(f, scene); break;
         case kVerticalLine: DrawVerticalLine(f, scene); break;
+        case kCreepingLine: DrawCreepingLine(f, scene); break;
         default: break;  // the other effect types arrive with their animations
     }
 }
