@@ -259,16 +259,36 @@ float flightScale(float dist, float perspectiveScale) {
 
 }  // namespace creeping
 
+glyph::OutputImage GlyphCanvas::image() const {
+    return glyph::OutputImage{frame_.pixels, frame_.imageWidth, frame_.imageHeight, frame_.pixelsPerRow};
+}
+
 void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) {
-    glyph::drawLine(scene_.layoutWindow, frame_.imageWidth, frame_.imageHeight, frame_.pixelsPerRow, frame_.pixels,
-                    lineIndex, y, x, skip, frame_.invertParagraph, invertLine, frame_.randomInvertMode,
-                    frame_.density, opacity, frame_.printSize);
+    glyph::drawLine(image(), {.layoutWindow = scene_.layoutWindow,
+                              .lineIndex = lineIndex,
+                              .y = y,
+                              .x = x,
+                              .skip = skip,
+                              .invertAfterTab = frame_.invertParagraph,
+                              .invertLine = invertLine,
+                              .randomInvertMode = frame_.randomInvertMode,
+                              .density = frame_.density,
+                              .opacity = opacity,
+                              .slope = frame_.printSize});
 }
 
 void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
                          float y, int32_t inverted, float angle) {
-    glyph::drawChar(scene_.layoutWindow, frame_.imageWidth, frame_.imageHeight, frame_.pixelsPerRow, frame_.pixels,
-                    lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, 1.0f, angle);
+    glyph::drawChar(image(), {.layoutWindow = scene_.layoutWindow,
+                              .lineIndex = lineIndex,
+                              .charIndex = charIndex,
+                              .cellWidth = cellWidth,
+                              .lineHeight = lineHeight,
+                              .x = x,
+                              .y = y,
+                              .inverted = inverted,
+                              .opacity = 1.0f,
+                              .angle = angle});
 }
 
 int32_t GlyphCanvas::advance(int32_t lineIndex, int32_t charIndex) {

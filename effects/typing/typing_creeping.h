@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "effects/typing/typing_render.h"
+#include "glyph/blend.h"
 
 struct CreepingCanvas {
     virtual ~CreepingCanvas() = default;
@@ -34,6 +35,7 @@ public:
     int32_t advance(int32_t lineIndex, int32_t charIndex) override;
 
 private:
+    glyph::OutputImage image() const;
     const TypingFrame& frame_;
     const TypingScene& scene_;
 };
