@@ -150,12 +150,11 @@ void Row::typeHeadline(int32_t c, float x, float q, float speed, float strength)
 
     for (int32_t j = 0; j < T && j < n; ++j) {
         const int32_t a = canvas.advance(c, j);
-        canvas.letter(c, j, a + 2, h, p, top, t == 2 && j == T - 1 ? 1 : 0, 0.0f);
+        canvas.letter(c, j, a + 2, h, p, top, t == 2 && j == T - 1 ? 1 : 0, 0.0f, 1.0f);
         p += static_cast<float>(a);
     }
     if (t < 3 || !(q >= 0.0f)) return;
 
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     const float Q = static_cast<float>(W >> 2);
     float fl = p + Q * (1.0f - (static_cast<float>(n) * q - static_cast<float>(T)));
     int32_t k = 1;
@@ -164,9 +163,8 @@ void Row::typeHeadline(int32_t c, float x, float q, float speed, float strength)
         const creeping::Flight fly = creeping::flyIn(t, j, k, fl, p, W, Q, strength, speed, false);
         const float dist = fl - p;
         const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-        settings.charScale = creeping::flightScale(dist, f.perspectiveScale);
-        canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle);
-        settings.charScale = 1.0f;
+        canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle,
+                      creeping::flightScale(dist, f.perspectiveScale));
         fl += static_cast<float>(W >> 1);
     }
 }
@@ -278,7 +276,9 @@ void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t 
 }
 
 void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
-                         float y, int32_t inverted, float angle) {
+                         float y, int32_t inverted, float angle, float scale) {
+    // The scale holds for this letter alone.
+    if (scene_.frameScope) scene_.frameScope->setCharScale(scale);
     glyph::drawChar(image(), {.layoutWindow = scene_.layoutWindow,
                               .lineIndex = lineIndex,
                               .charIndex = charIndex,
@@ -289,6 +289,7 @@ void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth
                               .inverted = inverted,
                               .opacity = 1.0f,
                               .angle = angle});
+    if (scene_.frameScope) scene_.frameScope->setCharScale(1.0f);
 }
 
 int32_t GlyphCanvas::advance(int32_t lineIndex, int32_t charIndex) {

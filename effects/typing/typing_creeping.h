@@ -17,10 +17,10 @@ struct CreepingCanvas {
     // One whole line by the line renderer; the frame's invert settings and
     // print size go with it.
     virtual void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) = 0;
-    // One letter by the character renderer at opacity 1; the glyph
-    // settings' charScale is the letter's scale at the time of the call.
+    // One letter by the character renderer at opacity 1, drawn at the
+    // given scale.
     virtual void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
-                        float y, int32_t inverted, float angle) = 0;
+                        float y, int32_t inverted, float angle, float scale) = 0;
     // Advance of a letter in output pixels.
     virtual int32_t advance(int32_t lineIndex, int32_t charIndex) = 0;
 };
@@ -31,7 +31,7 @@ public:
     GlyphCanvas(const TypingFrame& frame, const TypingScene& scene) : frame_(frame), scene_(scene) {}
     void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) override;
     void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x, float y,
-                int32_t inverted, float angle) override;
+                int32_t inverted, float angle, float scale) override;
     int32_t advance(int32_t lineIndex, int32_t charIndex) override;
 
 private:

@@ -47,18 +47,16 @@ struct OneLine {
 // speed, turning and scaled, and settle as q reaches 1.
 void OneLine::assemble(float q) {
     const int32_t W = f.imageWidth, H = f.imageHeight;
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     const double u = 1.0 - q;
     float p = x;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t a = canvas.advance(c, j);
-        settings.charScale = creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
+        const float scale = creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
         const double dx = std::cos(j + 1.0) * W * static_cast<double>(f.effectStrength) * u;
         const double dy = std::sin(j + 1.0) * H * static_cast<double>(f.effectSpeed) * u;
         const double angle = (j + 2.0) * static_cast<double>(f.rotationSpeed) * u;
         canvas.letter(c, j, a + 2, h, static_cast<float>(p + dx), static_cast<float>(top - dy), 0,
-                      static_cast<float>(angle));
-        settings.charScale = 1.0f;
+                      static_cast<float>(angle), scale);
         p += static_cast<float>(a);
     }
 }
@@ -69,7 +67,6 @@ void OneLine::assemble(float q) {
 void OneLine::typeAndErase(float q, float r) {
     const int32_t W = f.imageWidth;
     const int32_t t = f.typingEffect;
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
     // Past the end of its time the fraction exceeds 1; letters beyond the
     // line's own belong to the lines after it and are never this line's.
     int32_t E = trunc32(static_cast<float>(n) * r);
@@ -107,16 +104,14 @@ void OneLine::typeAndErase(float q, float r) {
             const float dy = t == 5 || t == 6 || t == 7 ? static_cast<float>(std::sin(jj) * dist * speed * 0.1)
                                                          : static_cast<float>(dist * speed * 0.1);
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            settings.charScale = creeping::flightScale(dist, f.perspectiveScale);
-            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle);
-            settings.charScale = 1.0f;
+            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle, creeping::flightScale(dist, f.perspectiveScale));
             fl -= half;
         }
     }
 
     for (int32_t j = E; j < T; ++j) {
         const int32_t a = canvas.advance(c, j);
-        canvas.letter(c, j, a + 2, h, p, top, t == 2 && j == T - 1 ? 1 : 0, 0.0f);
+        canvas.letter(c, j, a + 2, h, p, top, t == 2 && j == T - 1 ? 1 : 0, 0.0f, 1.0f);
         p += static_cast<float>(a);
     }
 
@@ -128,9 +123,8 @@ void OneLine::typeAndErase(float q, float r) {
             const creeping::Flight fly = creeping::flyIn(t, j, k, fl, p, W, Q, strength, speed, true);
             const float dist = fl - p;
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            settings.charScale = creeping::flightScale(dist, f.perspectiveScale);
-            canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle);
-            settings.charScale = 1.0f;
+            canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle,
+                          creeping::flightScale(dist, f.perspectiveScale));
             fl += half;
         }
     }

@@ -49,9 +49,8 @@ public:
         lines.push_back({lineIndex, y, x, skip, invertLine, opacity});
     }
     void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x, float y,
-                int32_t inverted, float angle) override {
-        letters.push_back({lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, angle,
-                           glyph::glyphSettings().charScale});
+                int32_t inverted, float angle, float scale) override {
+        letters.push_back({lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, angle, scale});
     }
     int32_t advance(int32_t, int32_t) override { return 10; }
 
@@ -64,7 +63,6 @@ constexpr int32_t W = 640, H = 360;
 class Creeping : public ::testing::Test {
 protected:
     void SetUp() override {
-        glyph::glyphSettings() = glyph::GlyphRenderSettings{};
         library.GetWidthLineHideRich = widthOf;
         library.GetHeightLineHideRich = heightOf;
         library.GetJustifyLineHideRich = justificationOf;
@@ -79,7 +77,6 @@ protected:
         frame.typingEffect = 1;
         frame.printSize = 1.0f;
     }
-    void TearDown() override { glyph::glyphSettings() = glyph::GlyphRenderSettings{}; }
 
     void text(std::vector<FakeLine> lines) {
         g_lines = std::move(lines);
@@ -106,7 +103,6 @@ protected:
             RunCreepingRow(frame, scene, r);
         else
             RunOneLineAtATime(frame, scene, r);
-        EXPECT_EQ(glyph::glyphSettings().charScale, 1.0f) << "the letter scale is put back";
         return r;
     }
 
