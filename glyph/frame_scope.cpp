@@ -28,4 +28,6 @@ void FrameScope::setLineTable(const LineEntry* table, int count) {
 
 void FrameScope::setCharScale(float scale) { detail::writableGlyphSettings().charScale = scale; }
 
+void FrameScope::setScaleWithoutMove(int on) { detail::writableGlyphSettings().jitter.scaleWithoutMove = on; }
+
 }  // namespace glyph

@@ -34,6 +34,9 @@ public:
     void setLineTable(const LineEntry* table, int count);
     // The animation's scale of the characters it draws next.
     void setCharScale(float scale);
+    // "Scale without move" of the jitters, which an animation may force on
+    // for the lines it scales itself.
+    void setScaleWithoutMove(int on);
 
     const GlyphRenderSettings& settings() const { return glyphSettings(); }
 };

@@ -6,6 +6,7 @@
 
 #include "effects/typing/typing.h"
 #include "effects/typing/typing_creeping.h"
+#include "effects/typing/typing_pages.h"
 #include "effects/typing/typing_render.h"
 #include "framework/interchange.h"
 #include "framework/plugin_globals.h"
@@ -174,6 +175,8 @@ void animate(const TypingFrame& f, const TypingScene& scene) {
         case kScrolling: DrawStaticOrScrolling(f, scene); break;
         case kVerticalLine: DrawVerticalLine(f, scene); break;
         case kCreepingLine: DrawCreepingLine(f, scene); break;
+        case kPagesScrolling: DrawPagesScrolling(f, scene); break;
+        case kPerspectiveScrolling: DrawPerspectiveScrolling(f, scene); break;
         default: break;  // the other effect types arrive with their animations
     }
 }
