@@ -19,13 +19,6 @@ constexpr int32_t kCentred = 1;
 // skip, so the line renderer does not place letters nobody sees.
 constexpr float kLeftMargin = -40.0f;
 
-int32_t trunc32(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 bool isHeadlineChoice(int32_t v) { return v >= 2 && v <= 10; }
 bool isOneOf(int32_t v, std::initializer_list<int32_t> set) {
     for (int32_t s : set)
@@ -145,8 +138,8 @@ void Row::typeHeadline(int32_t c, float x, float q, float speed, float strength)
     const int32_t h = entry(c).height;
     const float top = lineTop(c);
     float p = x;
-    if (t >= 3) p = static_cast<float>(trunc32(p));
-    const int32_t T = trunc32(static_cast<float>(n) * q);
+    if (t >= 3) p = static_cast<float>(typing::truncate(p));
+    const int32_t T = typing::truncate(static_cast<float>(n) * q);
 
     for (int32_t j = 0; j < T && j < n; ++j) {
         const int32_t a = canvas.advance(c, j);
@@ -160,11 +153,11 @@ void Row::typeHeadline(int32_t c, float x, float q, float speed, float strength)
     int32_t k = 1;
     for (int32_t j = T < 0 ? 0 : T; j < n; ++j, ++k) {
         const int32_t a = canvas.advance(c, j);
-        const creeping::Flight fly = creeping::flyIn(t, j, k, fl, p, W, Q, strength, speed, false);
         const float dist = fl - p;
+        const float dx = typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
+        const float dy = typing::flightOffsetY(t, true, j, dist, speed);
         const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-        canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle,
-                      creeping::flightScale(dist, f.perspectiveScale));
+        canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
         fl += static_cast<float>(W >> 1);
     }
 }
@@ -221,48 +214,13 @@ float limited(float v, float lo, float hi) {
     return v;
 }
 
-Flight flyIn(int32_t t, int32_t j, int32_t k, float f, float p, int32_t imageWidth, float Q, float strength,
-             float speed, bool wholeChaos1) {
-    Flight out;
-    const float dist = f - p;
-    const double jj = static_cast<double>(j);
-    switch (t) {
-        case 3:
-        case 7:
-            // A frame narrower than 4 pixels has no quarter to measure by.
-            out.dx = Q != 0.0f ? static_cast<float>((f - static_cast<float>(imageWidth >> 1)) *
-                                                    static_cast<float>(k) * strength * 0.1 / Q)
-                               : 0.0f;
-            break;
-        case 4: out.dx = static_cast<float>(dist * strength * 0.1); break;
-        case 5:
-        case 8: out.dx = static_cast<float>(std::cos(jj) * dist * strength * 0.1); break;
-        case 6: {
-            const double dx = std::fabs(std::cos(jj)) * dist * strength * 0.1;
-            out.dx = static_cast<float>(wholeChaos1 ? static_cast<double>(trunc32(dx)) : dx);
-            break;
-        }
-        default: break;
-    }
-    if (t == 5 || t == 6 || t == 8)
-        out.dy = static_cast<float>(std::sin(jj) * dist * speed * 0.1);
-    else
-        out.dy = static_cast<float>(dist * speed * 0.1);
-    return out;
-}
-
-float flightScale(float dist, float perspectiveScale) {
-    return limited(static_cast<float>(1.0 + dist * perspectiveScale * 0.001), 0.01f, 25.0f);
-}
-
 }  // namespace creeping
 
-glyph::OutputImage GlyphCanvas::image() const {
-    return glyph::OutputImage{frame_.pixels, frame_.imageWidth, frame_.imageHeight, frame_.pixelsPerRow};
-}
+GlyphCanvas::GlyphCanvas(const TypingFrame& frame, const TypingScene& scene)
+    : frame_(frame), scene_(scene), stage_(typing::letterStage(frame, scene)) {}
 
 void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) {
-    glyph::drawLine(image(), {.layoutWindow = scene_.layoutWindow,
+    glyph::drawLine(stage_.image(), {.layoutWindow = scene_.layoutWindow,
                               .lineIndex = lineIndex,
                               .y = y,
                               .x = x,
@@ -277,19 +235,7 @@ void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t 
 
 void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
                          float y, int32_t inverted, float angle, float scale) {
-    // The scale holds for this letter alone.
-    if (scene_.frameScope) scene_.frameScope->setCharScale(scale);
-    glyph::drawChar(image(), {.layoutWindow = scene_.layoutWindow,
-                              .lineIndex = lineIndex,
-                              .charIndex = charIndex,
-                              .cellWidth = cellWidth,
-                              .lineHeight = lineHeight,
-                              .x = x,
-                              .y = y,
-                              .inverted = inverted,
-                              .opacity = 1.0f,
-                              .angle = angle});
-    if (scene_.frameScope) scene_.frameScope->setCharScale(1.0f);
+    typing::drawLetter(stage_, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, angle, scale);
 }
 
 int32_t GlyphCanvas::advance(int32_t lineIndex, int32_t charIndex) {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "effects/typing/typing_letters.h"
 #include "effects/typing/typing_render.h"
-#include "glyph/blend.h"
 
 struct CreepingCanvas {
     virtual ~CreepingCanvas() = default;
@@ -25,19 +25,20 @@ struct CreepingCanvas {
     virtual int32_t advance(int32_t lineIndex, int32_t charIndex) = 0;
 };
 
-// The glyph engine drawing into the frame.
+// The glyph engine drawing into the frame, letters through the letter
+// effects' draw.
 class GlyphCanvas final : public CreepingCanvas {
 public:
-    GlyphCanvas(const TypingFrame& frame, const TypingScene& scene) : frame_(frame), scene_(scene) {}
+    GlyphCanvas(const TypingFrame& frame, const TypingScene& scene);
     void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) override;
     void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x, float y,
                 int32_t inverted, float angle, float scale) override;
     int32_t advance(int32_t lineIndex, int32_t charIndex) override;
 
 private:
-    glyph::OutputImage image() const;
     const TypingFrame& frame_;
     const TypingScene& scene_;
+    typing::LetterStage stage_;
 };
 
 // Choices 1 to 10: the running row with its headlines.
@@ -60,17 +61,5 @@ float travelled(const TypingFrame& frame, float length);
 int32_t rowTop(int32_t imageHeight, int32_t tallest);
 
 float limited(float v, float lo, float hi);
-
-// Offsets of a letter flying in ahead of the typing: t the "Typing Effects"
-// choice (3 to 8), j the letter, k its count among the flying ones, f its
-// flight point, p the pen, Q a quarter of the width.
-struct Flight {
-    float dx = 0.0f, dy = 0.0f;
-};
-Flight flyIn(int32_t t, int32_t j, int32_t k, float f, float p, int32_t imageWidth, float Q, float strength,
-             float speed, bool wholeChaos1);
-
-// The scale of a flying letter: farther letters grow or shrink.
-float flightScale(float dist, float perspectiveScale);
 
 }  // namespace creeping

@@ -16,13 +16,6 @@ constexpr float kLeftMargin = -40.0f;
 
 enum class Mode { WholeLine, Typing, Assembling };
 
-int32_t trunc32(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 bool isOneOf(int32_t v, std::initializer_list<int32_t> set) {
     for (int32_t s : set)
         if (v == s) return true;
@@ -46,17 +39,14 @@ struct OneLine {
 // Letters fly in from their places scattered by the effect's strength and
 // speed, turning and scaled, and settle as q reaches 1.
 void OneLine::assemble(float q) {
-    const int32_t W = f.imageWidth, H = f.imageHeight;
-    const double u = 1.0 - q;
+    const typing::LetterStage stage = typing::letterStage(f, scene);
+    const float u = 1.0f - q;
+    const float scale = creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
     float p = x;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t a = canvas.advance(c, j);
-        const float scale = creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
-        const double dx = std::cos(j + 1.0) * W * static_cast<double>(f.effectStrength) * u;
-        const double dy = std::sin(j + 1.0) * H * static_cast<double>(f.effectSpeed) * u;
-        const double angle = (j + 2.0) * static_cast<double>(f.rotationSpeed) * u;
-        canvas.letter(c, j, a + 2, h, static_cast<float>(p + dx), static_cast<float>(top - dy), 0,
-                      static_cast<float>(angle), scale);
+        const typing::Scatter s = typing::assembleScatter(stage, j, u);
+        canvas.letter(c, j, a + 2, h, p + s.dx, top - s.dy, 0, s.angle, scale);
         p += static_cast<float>(a);
     }
 }
@@ -69,9 +59,9 @@ void OneLine::typeAndErase(float q, float r) {
     const int32_t t = f.typingEffect;
     // Past the end of its time the fraction exceeds 1; letters beyond the
     // line's own belong to the lines after it and are never this line's.
-    int32_t E = trunc32(static_cast<float>(n) * r);
+    int32_t E = typing::truncate(static_cast<float>(n) * r);
     if (E > n) E = n;
-    const int32_t T = trunc32(static_cast<float>(n) * q);
+    const int32_t T = typing::truncate(static_cast<float>(n) * q);
     const float Q = static_cast<float>(W >> 2);
     const float half = static_cast<float>(W >> 1);
     const float strength = f.effectStrength, speed = f.effectSpeed;
@@ -87,24 +77,11 @@ void OneLine::typeAndErase(float q, float r) {
         for (int32_t j = 0; j < E; ++j) {
             const int32_t a = canvas.advance(c, j);
             const float dist = fl - p;
-            const double jj = static_cast<double>(j);
-            float dx = 0.0f;
-            switch (t) {
-                case 3:
-                case 8:
-                    dx = Q != 0.0f ? static_cast<float>((fl - half) * static_cast<float>(1 - E + j) * strength * 0.1 / Q)
-                                   : 0.0f;
-                    break;
-                case 4: dx = static_cast<float>(dist * strength * 0.1); break;
-                case 5:
-                case 7: dx = static_cast<float>(std::cos(jj) * dist * strength * 0.1); break;
-                case 6: dx = static_cast<float>(std::fabs(std::cos(jj)) * dist * strength * 0.1); break;
-                default: break;
-            }
-            const float dy = t == 5 || t == 6 || t == 7 ? static_cast<float>(std::sin(jj) * dist * speed * 0.1)
-                                                         : static_cast<float>(dist * speed * 0.1);
+            const float dx =
+                typing::flightOffsetX(t, false, j, fl, dist, static_cast<float>(1 - E + j), W, Q, strength);
+            const float dy = typing::flightOffsetY(t, false, j, dist, speed);
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle, creeping::flightScale(dist, f.perspectiveScale));
+            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
             fl -= half;
         }
     }
@@ -120,11 +97,13 @@ void OneLine::typeAndErase(float q, float r) {
         int32_t k = 1;
         for (int32_t j = E > T ? E : T; j < n; ++j, ++k) {
             const int32_t a = canvas.advance(c, j);
-            const creeping::Flight fly = creeping::flyIn(t, j, k, fl, p, W, Q, strength, speed, true);
             const float dist = fl - p;
+            float dx = typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
+            // "Fly Chaos 1" places the incoming letters on whole pixels.
+            if (t == typing::kFlyChaos1) dx = static_cast<float>(typing::truncate(dx));
+            const float dy = typing::flightOffsetY(t, true, j, dist, speed);
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            canvas.letter(c, j, a + 2, h, p + fly.dx, top + fly.dy, 0, angle,
-                          creeping::flightScale(dist, f.perspectiveScale));
+            canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
             fl += half;
         }
     }
@@ -149,7 +128,7 @@ void RunOneLineAtATime(const TypingFrame& f, const TypingScene& scene, CreepingC
         e.justification = lib.GetJustifyLineHideRich ? lib.GetJustifyLineHideRich(doc, i) : -1;
         e.height = lib.GetHeightLineHideRich ? lib.GetHeightLineHideRich(doc, i) : 0;
         const int32_t w = lib.GetWidthLineHideRich ? lib.GetWidthLineHideRich(doc, i) : 0;
-        e.width = trunc32(static_cast<float>(w) + d);
+        e.width = typing::truncate(static_cast<float>(w) + d);
         const float own = static_cast<float>(e.width);
         if (e.justification == kCentred)
             L += own > static_cast<float>(W) + d ? own : static_cast<float>(W) + d;
@@ -221,7 +200,7 @@ void RunOneLineAtATime(const TypingFrame& f, const TypingScene& scene, CreepingC
         case Mode::WholeLine: {
             float skip = 0.0f;
             if (x < kLeftMargin) {
-                skip = static_cast<float>(trunc32(-(x + 40.0f)));
+                skip = static_cast<float>(typing::truncate(-(x + 40.0f)));
                 x = kLeftMargin;
             }
             if (static_cast<float>(s) - d - skip + 1.0f <= 0.0f) return;
