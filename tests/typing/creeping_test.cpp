@@ -129,6 +129,18 @@ TEST_F(Creeping, ChoiceOneRunsALineInFromTheRightEdgeByPhase) {
     }
 }
 
+TEST_F(Creeping, BySpeedTheDistanceStaysWithinTheRow) {
+    frame.runningEffect = 1;
+    text({{300, 30, 0, 20}});
+    // A negative distance waits at the start: the line beyond the right edge.
+    EXPECT_TRUE(at(-500.0f).lines.empty());
+    // Beyond the row's length W + w it stays at the end: the line has left.
+    const Recorder end = at(5000.0f);
+    ASSERT_EQ(end.lines.size(), 1u);
+    EXPECT_NEAR(end.lines[0].leftEnd(), -300.0f, 1e-3);
+    EXPECT_EQ(end.lines[0].skip, 260.0f);
+}
+
 TEST_F(Creeping, LinesFarPastTheLeftEdgeAreDrawnFromMinusFortyWithASkip) {
     frame.runningEffect = 1;
     text({{500, 30, 0, 30}, {200, 30, 0, 12}});
