@@ -3,14 +3,12 @@
 // vertically. With choices 2 to 10 a centred line is a headline: a slot of
 // its own at least a frame wide, in which it enters, holds in the middle and
 // leaves with the treatments the choice names.
-#include <cmath>
-
-#include "effects/typing/typing.h"
 #include "effects/typing/typing_creeping.h"
+
+#include <initializer_list>
+
 #include "glyph/font_setup.h"
 #include "glyph/line_renderer.h"
-#include "glyph/renderers.h"
-#include "glyph/settings.h"
 
 namespace {
 

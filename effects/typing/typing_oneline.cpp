@@ -2,12 +2,9 @@
 // Each line enters (creeping, fading in, typed or assembled), stands still
 // for the delay and leaves (creeping, fading out, erased or disassembled);
 // then the next line comes. A line's time is its width plus the delay.
-#include <cmath>
 #include <initializer_list>
 
-#include "effects/typing/typing.h"
 #include "effects/typing/typing_creeping.h"
-#include "glyph/settings.h"
 
 namespace {
 
