@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/typing/typing.h"
+#include "effects/typing/typing_creeping.h"
 #include "effects/typing/typing_pages.h"
 #include "effects/typing/typing_render.h"
 #include "effects/typing/typing_record.h"
@@ -87,6 +88,7 @@ void animate(const TypingFrame& f, const TypingScene& scene) {
         case kStaticText:
         case kScrolling: DrawStaticOrScrolling(f, scene); break;
         case kVerticalLine: DrawVerticalLine(f, scene); break;
+        case kCreepingLine: DrawCreepingLine(f, scene); break;
         case kPagesScrolling: DrawPagesScrolling(f, scene); break;
         case kPerspectiveScrolling: DrawPerspectiveScrolling(f, scene); break;
         default: break;  // the other effect types arrive with their animations
