@@ -28,6 +28,8 @@ void FrameScope::setLineTable(const LineEntry* table, int count) {
 
 void FrameScope::setCharScale(float scale) { detail::writableGlyphSettings().charScale = scale; }
 
-void FrameScope::setScaleWithoutMove(int on) { detail::writableGlyphSettings().jitter.scaleWithoutMove = on; }
+void FrameScope::setScaleWithoutMove(int on) {
+    detail::writableGlyphSettings().jitter.scaleWithoutMove = on;
+}
 
 }  // namespace glyph

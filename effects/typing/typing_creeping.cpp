@@ -99,7 +99,8 @@ float Row::headline(int32_t c, float shareStart) {
     } else {
         const float g = e - M2;
         if (isOneOf(v, {3, 5, 9})) {
-            o = creeping::limited(static_cast<float>(1.0f - 2.0f * g * f.effectSpeed / D2), 0.0f, 1.0f);
+            o = creeping::limited(static_cast<float>(1.0f - 2.0f * g * f.effectSpeed / D2), 0.0f,
+                                  1.0f);
         } else if (isOneOf(v, {7, 8, 10})) {
             // Erasing is typing backwards: the letters leave from the end
             // and fly off to the other side.
@@ -152,10 +153,12 @@ void Row::typeHeadline(int32_t c, float x, float q, float speed, float strength)
     for (int32_t j = T < 0 ? 0 : T; j < n; ++j, ++k) {
         const int32_t a = canvas.advance(c, j);
         const float dist = fl - p;
-        const float dx = typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
+        const float dx =
+            typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
         const float dy = typing::flightOffsetY(t, true, j, dist, speed);
         const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-        canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
+        canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle,
+                      typing::flightScale(dist, f.perspectiveScale));
         fl += static_cast<float>(W >> 1);
     }
 }
@@ -217,23 +220,26 @@ float limited(float v, float lo, float hi) {
 GlyphCanvas::GlyphCanvas(const TypingFrame& frame, const TypingScene& scene)
     : frame_(frame), scene_(scene), stage_(typing::letterStage(frame, scene)) {}
 
-void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) {
+void GlyphCanvas::line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine,
+                       float opacity) {
     glyph::drawLine(stage_.image(), {.layoutWindow = scene_.layoutWindow,
-                              .lineIndex = lineIndex,
-                              .y = y,
-                              .x = x,
-                              .skip = skip,
-                              .invertAfterTab = frame_.invertParagraph,
-                              .invertLine = invertLine,
-                              .randomInvertMode = frame_.randomInvertMode,
-                              .density = frame_.density,
-                              .opacity = opacity,
-                              .slope = frame_.printSize});
+                                     .lineIndex = lineIndex,
+                                     .y = y,
+                                     .x = x,
+                                     .skip = skip,
+                                     .invertAfterTab = frame_.invertParagraph,
+                                     .invertLine = invertLine,
+                                     .randomInvertMode = frame_.randomInvertMode,
+                                     .density = frame_.density,
+                                     .opacity = opacity,
+                                     .slope = frame_.printSize});
 }
 
-void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
-                         float y, int32_t inverted, float angle, float scale) {
-    typing::drawLetter(stage_, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, angle, scale);
+void GlyphCanvas::letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth,
+                         int32_t lineHeight, float x, float y, int32_t inverted, float angle,
+                         float scale) {
+    typing::drawLetter(stage_, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, angle,
+                       scale);
 }
 
 int32_t GlyphCanvas::advance(int32_t lineIndex, int32_t charIndex) {

@@ -16,11 +16,12 @@ struct CreepingCanvas {
     virtual ~CreepingCanvas() = default;
     // One whole line by the line renderer; the frame's invert settings and
     // print size go with it.
-    virtual void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) = 0;
+    virtual void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine,
+                      float opacity) = 0;
     // One letter by the character renderer at opacity 1, drawn at the
     // given scale.
-    virtual void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x,
-                        float y, int32_t inverted, float angle, float scale) = 0;
+    virtual void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight,
+                        float x, float y, int32_t inverted, float angle, float scale) = 0;
     // Advance of a letter in output pixels.
     virtual int32_t advance(int32_t lineIndex, int32_t charIndex) = 0;
 };
@@ -30,9 +31,10 @@ struct CreepingCanvas {
 class GlyphCanvas final : public CreepingCanvas {
 public:
     GlyphCanvas(const TypingFrame& frame, const TypingScene& scene);
-    void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine, float opacity) override;
-    void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight, float x, float y,
-                int32_t inverted, float angle, float scale) override;
+    void line(int32_t lineIndex, float y, float x, float skip, int32_t invertLine,
+              float opacity) override;
+    void letter(int32_t lineIndex, int32_t charIndex, int32_t cellWidth, int32_t lineHeight,
+                float x, float y, int32_t inverted, float angle, float scale) override;
     int32_t advance(int32_t lineIndex, int32_t charIndex) override;
 
 private:

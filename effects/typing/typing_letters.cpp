@@ -26,7 +26,8 @@ int32_t advanceOf(const LetterStage& stage, int32_t line, int32_t j) {
 }
 
 bool chaosFlight(int32_t t, bool flyingIn) {
-    return flyingIn ? (t == kFlyChaos || t == kChaosAndDirectFly) : (t == kFlyChaos || t == kDirectAndChaosFly);
+    return flyingIn ? (t == kFlyChaos || t == kChaosAndDirectFly)
+                    : (t == kFlyChaos || t == kDirectAndChaosFly);
 }
 
 }  // namespace
@@ -64,8 +65,8 @@ float lineStartX(const glyph::LineEntry& entry, int32_t W) {
     }
 }
 
-void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellWidth, int32_t lineHeight,
-                float x, float y, int32_t inverted, float angle, float scale) {
+void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellWidth,
+                int32_t lineHeight, float x, float y, int32_t inverted, float angle, float scale) {
     if (stage.scope) stage.scope->setCharScale(scale);
     glyph::drawChar(stage.image(), {.layoutWindow = stage.layoutWindow,
                                     .lineIndex = line,
@@ -81,7 +82,8 @@ void drawLetter(const LetterStage& stage, int32_t line, int32_t j, int32_t cellW
 }
 
 void drawLetterPerspective(const LetterStage& stage, int32_t line, int32_t j, int32_t cellWidth,
-                           int32_t lineHeight, float x, float y, float angle, float scale, float horizontalScale) {
+                           int32_t lineHeight, float x, float y, float angle, float scale,
+                           float horizontalScale) {
     if (stage.scope) stage.scope->setCharScale(scale);
     glyph::drawCharPerspective(stage.image(),
                                {.layoutWindow = stage.layoutWindow,
@@ -94,7 +96,10 @@ void drawLetterPerspective(const LetterStage& stage, int32_t line, int32_t j, in
                                 .inverted = 0,
                                 .opacity = 1.0f,
                                 .angle = angle},
-                               {.unused = 0, .perspective = 1, .horizontalScale = horizontalScale, .tilt = 0.0f,
+                               {.unused = 0,
+                                .perspective = 1,
+                                .horizontalScale = horizontalScale,
+                                .tilt = 0.0f,
                                 .extraAngle = 0.0f});
     if (stage.scope) stage.scope->setCharScale(1.0f);
 }
@@ -109,20 +114,24 @@ Scatter assembleScatter(const LetterStage& stage, int32_t j, float u) {
 }
 
 bool directFlight(int32_t t, bool flyingIn) {
-    return flyingIn ? (t == kDirectFly || t == kDirectAndChaosFly) : (t == kDirectFly || t == kChaosAndDirectFly);
+    return flyingIn ? (t == kDirectFly || t == kDirectAndChaosFly)
+                    : (t == kDirectFly || t == kChaosAndDirectFly);
 }
 
-float flightOffsetX(int32_t t, bool flyingIn, int32_t j, float s, float dist, float factor, int32_t W, float quarter,
-                    float strength) {
+float flightOffsetX(int32_t t, bool flyingIn, int32_t j, float s, float dist, float factor,
+                    int32_t W, float quarter, float strength) {
     if (directFlight(t, flyingIn)) {
         // A frame narrower than 4 pixels has no quarter to divide by.
         if (quarter == 0.0f) return 0.0f;
-        return static_cast<float>((s - static_cast<float>(W / 2)) * factor * strength * 0.1 / quarter);
+        return static_cast<float>((s - static_cast<float>(W / 2)) * factor * strength * 0.1 /
+                                  quarter);
     }
     if (t == kDirectFly1) return static_cast<float>(dist * strength * 0.1);
-    if (chaosFlight(t, flyingIn)) return static_cast<float>(std::cos(static_cast<double>(j)) * dist * strength * 0.1);
+    if (chaosFlight(t, flyingIn))
+        return static_cast<float>(std::cos(static_cast<double>(j)) * dist * strength * 0.1);
     if (t == kFlyChaos1)
-        return static_cast<float>(std::fabs(std::cos(static_cast<double>(j))) * dist * strength * 0.1);
+        return static_cast<float>(std::fabs(std::cos(static_cast<double>(j))) * dist * strength *
+                                  0.1);
     return 0.0f;
 }
 
@@ -136,21 +145,26 @@ float flightScale(float dist, float perspectiveScale) {
     return limited(static_cast<float>(1.0 + dist * perspectiveScale * 0.001), 0.01f, 25.0f);
 }
 
-void assembleLine(const LetterStage& stage, int32_t mode, const LetterLine& line, float y, float q) {
+void assembleLine(const LetterStage& stage, int32_t mode, const LetterLine& line, float y,
+                  float q) {
     const float u = 1.0f - q;
     float p = line.x0;
     for (int32_t j = 0; j < line.length; ++j) {
         const Scatter s = assembleScatter(stage, j, u);
         const float scale =
-            mode == 3 ? limited(static_cast<float>(1.0 + static_cast<double>(stage.perspectiveScale) * u), 0.01f, 25.0f)
-                      : limited(static_cast<float>(1.0 + 2.0 * u * stage.perspectiveScale), 0.1f, 25.0f);
+            mode == 3
+                ? limited(static_cast<float>(1.0 + static_cast<double>(stage.perspectiveScale) * u),
+                          0.01f, 25.0f)
+                : limited(static_cast<float>(1.0 + 2.0 * u * stage.perspectiveScale), 0.1f, 25.0f);
         const int32_t advance = advanceOf(stage, line.index, j);
-        drawLetter(stage, line.index, j, advance + 2, line.height, p + s.dx, y - s.dy, 0, s.angle, scale);
+        drawLetter(stage, line.index, j, advance + 2, line.height, p + s.dx, y - s.dy, 0, s.angle,
+                   scale);
         p += static_cast<float>(advance);
     }
 }
 
-void typeLine(const LetterStage& stage, const LetterLine& line, float y, float q, float r, bool entering) {
+void typeLine(const LetterStage& stage, const LetterLine& line, float y, float q, float r,
+              bool entering) {
     const int32_t n = line.length;
     const int32_t W = stage.W;
     const int32_t t = stage.typingEffect;
@@ -161,7 +175,8 @@ void typeLine(const LetterStage& stage, const LetterLine& line, float y, float q
 
     // The erased letters are gone from the line: the pen starts after them.
     float p = line.x0;
-    for (int32_t j = 0; j < E && j < n; ++j) p += static_cast<float>(advanceOf(stage, line.index, j));
+    for (int32_t j = 0; j < E && j < n; ++j)
+        p += static_cast<float>(advanceOf(stage, line.index, j));
 
     // They fly out, the last erased nearest, each placed from the pen.
     if (t >= kDirectFly && r < 1.0f && E > 0) {
@@ -170,8 +185,8 @@ void typeLine(const LetterStage& stage, const LetterLine& line, float y, float q
         float s = p + (nr - static_cast<float>(E)) * D + static_cast<float>(E - 1) * D;
         for (int32_t j = 0; j < E; ++j) {
             const float dist = s - p;
-            const float dx = flightOffsetX(t, false, j, s, dist, static_cast<float>(1 - E + j), W, quarter,
-                                           stage.effectStrength);
+            const float dx = flightOffsetX(t, false, j, s, dist, static_cast<float>(1 - E + j), W,
+                                           quarter, stage.effectStrength);
             const float dy = flightOffsetY(t, false, j, dist, stage.effectSpeed);
             const float angle = static_cast<float>(stage.rotationSpeed * dist * kFlightRadians);
             const int32_t advance = advanceOf(stage, line.index, j);
@@ -198,9 +213,11 @@ void typeLine(const LetterStage& stage, const LetterLine& line, float y, float q
         int32_t k = 1;
         for (int32_t j = E > T ? E : T; j < n; ++j, ++k) {
             const float dist = s - p;
-            const float dx = flightOffsetX(t, true, j, s, dist, static_cast<float>(k), W, quarter, stage.effectStrength);
+            const float dx = flightOffsetX(t, true, j, s, dist, static_cast<float>(k), W, quarter,
+                                           stage.effectStrength);
             const float dy = flightOffsetY(t, true, j, dist, stage.effectSpeed);
-            const float angle = static_cast<float>(static_cast<double>(W) * dist * stage.rotationSpeed * kFlightRadians);
+            const float angle = static_cast<float>(static_cast<double>(W) * dist *
+                                                   stage.rotationSpeed * kFlightRadians);
             const int32_t advance = advanceOf(stage, line.index, j);
             drawLetter(stage, line.index, j, advance + 1, line.height, p + dx, y + dy, 0, angle,
                        flightScale(dist, stage.perspectiveScale));
@@ -268,9 +285,11 @@ Sweep sweepAt(float directionDegrees, float q, int32_t W, int32_t H) {
     chord = clipSegmentToFrame(chord, cx, cy, W, H);
     const float lx = chord.b.x - chord.a.x, ly = chord.b.y - chord.a.y;
     sweep.length = std::sqrt(lx * lx + ly * ly);
-    const SweepPoint S{chord.b.x * q + chord.a.x * (1.0f - q), chord.b.y * q + chord.a.y * (1.0f - q)};
+    const SweepPoint S{chord.b.x * q + chord.a.x * (1.0f - q),
+                       chord.b.y * q + chord.a.y * (1.0f - q)};
     const double across = sweep.theta + kPi / 2;
-    const float ax = static_cast<float>(W * std::cos(across)), ay = static_cast<float>(W * std::sin(across));
+    const float ax = static_cast<float>(W * std::cos(across)),
+                ay = static_cast<float>(W * std::sin(across));
     sweep.a = {S.x + ax, S.y + ay};
     sweep.b = {S.x - ax, S.y - ay};
     return sweep;
@@ -305,8 +324,8 @@ float sweepTilt(float direction) {
 
 }  // namespace
 
-void assembleDirect(const LetterStage& stage, int32_t mode, float q, const LetterLine* lines, int32_t count, float y,
-                    float yl) {
+void assembleDirect(const LetterStage& stage, int32_t mode, float q, const LetterLine* lines,
+                    int32_t count, float y, float yl) {
     float direction = glyph::glyphSettings().directionAngle;
     Sweep sweep;
     if (mode != 12) sweep = sweepAt(direction, q, stage.W, stage.H);
@@ -329,14 +348,20 @@ void assembleDirect(const LetterStage& stage, int32_t mode, float q, const Lette
                     const float rho = sweep.length > 0.0f ? sd.d / sweep.length : 0.0f;
                     if (mode == 10) {
                         const double kappa = static_cast<double>(j) + 10.0 * line.index + 1.0;
-                        const float x = static_cast<float>(p + std::cos(kappa) * stage.W * rho * stage.effectStrength);
-                        const float ly = static_cast<float>(y - std::sin(kappa) * stage.H * rho * stage.effectSpeed);
-                        const float angle = static_cast<float>((j + 2.0) * rho * stage.rotationSpeed);
-                        const float scale = limited(rho * stage.perspectiveScale + 1.0f, 0.01f, 25.0f);
-                        drawLetter(stage, line.index, j, advance + 2, line.height, x, ly, 0, angle, scale);
+                        const float x = static_cast<float>(p + std::cos(kappa) * stage.W * rho *
+                                                                   stage.effectStrength);
+                        const float ly = static_cast<float>(y - std::sin(kappa) * stage.H * rho *
+                                                                    stage.effectSpeed);
+                        const float angle =
+                            static_cast<float>((j + 2.0) * rho * stage.rotationSpeed);
+                        const float scale =
+                            limited(rho * stage.perspectiveScale + 1.0f, 0.01f, 25.0f);
+                        drawLetter(stage, line.index, j, advance + 2, line.height, x, ly, 0, angle,
+                                   scale);
                     } else {
                         const float phi = static_cast<float>(rho * stage.rotationSpeed * kPi);
-                        const float R = static_cast<float>((1.0f - rho) * stage.W * std::fabs(stage.effectStrength) *
+                        const float R = static_cast<float>((1.0f - rho) * stage.W *
+                                                           std::fabs(stage.effectStrength) *
                                                            0.13333333333333333);
                         const float sx = R * std::sin(phi);
                         const float sy = (R * std::cos(phi) - R) * 0.5f;
@@ -346,12 +371,15 @@ void assembleDirect(const LetterStage& stage, int32_t mode, float q, const Lette
                             if (c < 0.0f) c = 0.0f;
                         }
                         const double turned = sweep.theta + kPi;
-                        const float X = static_cast<float>(sd.xc + std::cos(turned) * sx - std::sin(turned) * sy);
-                        const float Y = static_cast<float>(sd.yc + std::sin(turned) * sx + std::cos(turned) * sy);
+                        const float X = static_cast<float>(sd.xc + std::cos(turned) * sx -
+                                                           std::sin(turned) * sy);
+                        const float Y = static_cast<float>(sd.yc + std::sin(turned) * sx +
+                                                           std::cos(turned) * sy);
                         const float tau = rho <= 0.04f ? rho * tilt * 25.0f : tilt;
-                        const float scale = static_cast<float>(1.0 + c * stage.perspectiveScale * 0.3333333333333333);
-                        drawLetterPerspective(stage, line.index, j, advance + 2, line.height, X, Y, tau, scale,
-                                              std::cos(phi));
+                        const float scale = static_cast<float>(1.0 + c * stage.perspectiveScale *
+                                                                         0.3333333333333333);
+                        drawLetterPerspective(stage, line.index, j, advance + 2, line.height, X, Y,
+                                              tau, scale, std::cos(phi));
                     }
                 }
                 p += static_cast<float>(advance);

@@ -35,7 +35,7 @@ struct LetterStage {
     float effectSpeed = 0.0f;     // vertical amplitude
     float rotationSpeed = 0.0f;
     float perspectiveScale = 0.0f;
-    int32_t typingEffect = 1;     // "Typing Effects", 1 "None" ... 8 "Chaos & Direct Fly"
+    int32_t typingEffect = 1;  // "Typing Effects", 1 "None" ... 8 "Chaos & Direct Fly"
     glyph::OutputImage image() const { return {pixels, W, H, pixelsPerRow}; }
 };
 LetterStage letterStage(const TypingFrame& frame, const TypingScene& scene);

@@ -23,10 +23,10 @@ struct OneLine {
     const TypingFrame& f;
     const TypingScene& scene;
     CreepingCanvas& canvas;
-    int32_t c = 0;       // the current line
-    int32_t n = 0;       // its letters
-    int32_t h = 0;       // its height
-    float top = 0.0f;    // its top: bottoms of all lines on one level
+    int32_t c = 0;     // the current line
+    int32_t n = 0;     // its letters
+    int32_t h = 0;     // its height
+    float top = 0.0f;  // its top: bottoms of all lines on one level
     float x = 0.0f;
 
     void assemble(float q);
@@ -38,7 +38,8 @@ struct OneLine {
 void OneLine::assemble(float q) {
     const typing::LetterStage stage = typing::letterStage(f, scene);
     const float u = 1.0f - q;
-    const float scale = creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
+    const float scale =
+        creeping::limited(static_cast<float>(1.0 + 2.0 * u * f.perspectiveScale), 0.1f, 25.0f);
     float p = x;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t a = canvas.advance(c, j);
@@ -74,11 +75,12 @@ void OneLine::typeAndErase(float q, float r) {
         for (int32_t j = 0; j < E; ++j) {
             const int32_t a = canvas.advance(c, j);
             const float dist = fl - p;
-            const float dx =
-                typing::flightOffsetX(t, false, j, fl, dist, static_cast<float>(1 - E + j), W, Q, strength);
+            const float dx = typing::flightOffsetX(t, false, j, fl, dist,
+                                                   static_cast<float>(1 - E + j), W, Q, strength);
             const float dy = typing::flightOffsetY(t, false, j, dist, speed);
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
+            canvas.letter(c, j, a + 2, h, p + dx, top - dy, 0, angle,
+                          typing::flightScale(dist, f.perspectiveScale));
             fl -= half;
         }
     }
@@ -95,12 +97,14 @@ void OneLine::typeAndErase(float q, float r) {
         for (int32_t j = E > T ? E : T; j < n; ++j, ++k) {
             const int32_t a = canvas.advance(c, j);
             const float dist = fl - p;
-            float dx = typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
+            float dx =
+                typing::flightOffsetX(t, true, j, fl, dist, static_cast<float>(k), W, Q, strength);
             // "Fly Chaos 1" places the incoming letters on whole pixels.
             if (t == typing::kFlyChaos1) dx = static_cast<float>(typing::truncate(dx));
             const float dy = typing::flightOffsetY(t, true, j, dist, speed);
             const float angle = static_cast<float>(f.rotationSpeed * dist * 0.01745328888888889);
-            canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle, typing::flightScale(dist, f.perspectiveScale));
+            canvas.letter(c, j, a + 2, h, p + dx, top + dy, 0, angle,
+                          typing::flightScale(dist, f.perspectiveScale));
             fl += half;
         }
     }
@@ -158,7 +162,8 @@ void RunOneLineAtATime(const TypingFrame& f, const TypingScene& scene, CreepingC
     Mode mode = Mode::WholeLine;
     if (e <= wd / 2.0f) {
         if (isOneOf(v, {11, 12, 17, 22})) {
-            x = wd != 0.0f ? static_cast<float>(W) - 2.0f * static_cast<float>(W) * e / wd : static_cast<float>(W);
+            x = wd != 0.0f ? static_cast<float>(W) - 2.0f * static_cast<float>(W) * e / wd
+                           : static_cast<float>(W);
         } else if (isOneOf(v, {13, 14, 19, 24})) {
             o = wd != 0.0f ? creeping::limited(2.0f * e * f.effectSpeed / wd, 0.0f, 1.0f) : 1.0f;
         } else if (isOneOf(v, {15, 16, 18, 25})) {
@@ -174,7 +179,8 @@ void RunOneLineAtATime(const TypingFrame& f, const TypingScene& scene, CreepingC
     } else {
         const float g = e - (static_cast<float>(s) + d) / 2.0f;
         if (isOneOf(v, {12, 14, 18, 23})) {
-            o = wd != 0.0f ? creeping::limited(1.0f - 2.0f * g * f.effectSpeed / wd, 0.0f, 1.0f) : 1.0f;
+            o = wd != 0.0f ? creeping::limited(1.0f - 2.0f * g * f.effectSpeed / wd, 0.0f, 1.0f)
+                           : 1.0f;
         } else if (isOneOf(v, {15, 17, 19, 26})) {
             mode = Mode::Typing;
             q = 1.0f;

@@ -25,7 +25,8 @@ bool enteringByLines(int32_t a) { return a >= kTypeByLines && a <= kAssembleLine
 
 }  // namespace
 
-int32_t nextPageStart(const glyph::LineEntry* table, int32_t n, int32_t from, int32_t H, double leading) {
+int32_t nextPageStart(const glyph::LineEntry* table, int32_t n, int32_t from, int32_t H,
+                      double leading) {
     int32_t running = 0;
     for (int32_t i = from; i < n; ++i) {
         const int32_t h = truncate(table[i].height * leading);
@@ -33,7 +34,8 @@ int32_t nextPageStart(const glyph::LineEntry* table, int32_t n, int32_t from, in
         // first line of a page always stays on it, or a line as tall as the
         // frame would start page after page.
         if (running > 0 && static_cast<int64_t>(running) + h >= H) return i;
-        running = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(running) + h, INT32_MAX));
+        running =
+            static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(running) + h, INT32_MAX));
     }
     return n;
 }
@@ -45,7 +47,8 @@ PageState pageState(const TypingFrame& fr, const glyph::LineEntry* table, float 
 
     // Pagination: the page starts, and the breaks between them.
     std::vector<int32_t> starts{0};
-    for (int32_t s = nextPageStart(table, n, 0, H, fr.leading); s < n; s = nextPageStart(table, n, s, H, fr.leading))
+    for (int32_t s = nextPageStart(table, n, 0, H, fr.leading); s < n;
+         s = nextPageStart(table, n, s, H, fr.leading))
         starts.push_back(s);
     const int32_t breaks = static_cast<int32_t>(starts.size()) - 1;
     st.pages = breaks > 0 ? breaks : 1;
@@ -163,7 +166,8 @@ void reportProgress(const TypingScene& scene, int32_t current, int32_t total) {
 // wider than the frame counting as W + 25 wide); any other justification
 // keeps the previous line's x.
 float wholeLineX(const glyph::LineEntry& e, int32_t W, float previous) {
-    if (e.justification == 0 || e.justification == 1 || e.justification == 2) return typing::lineStartX(e, W);
+    if (e.justification == 0 || e.justification == 1 || e.justification == 2)
+        return typing::lineStartX(e, W);
     return previous;
 }
 
@@ -211,7 +215,8 @@ void DrawPagesScrolling(const TypingFrame& fr, const TypingScene& scene) {
     if (st.mode == 12 || ((st.mode == 10 || st.mode == 11) && st.q < 1.0f)) {
         std::vector<LetterLine> lines;
         for (int32_t i = st.l0; i < st.l1 && i < n; ++i) lines.push_back(letterLine(i));
-        typing::assembleDirect(stage, st.mode, st.q, lines.data(), static_cast<int32_t>(lines.size()), y, st.yl);
+        typing::assembleDirect(stage, st.mode, st.q, lines.data(),
+                               static_cast<int32_t>(lines.size()), y, st.yl);
     } else {
         int32_t i = st.l0;
         for (; i < st.l1 && i < n && y <= st.yl - static_cast<float>(table[i].height); ++i) {
@@ -249,7 +254,8 @@ void DrawPagesScrolling(const TypingFrame& fr, const TypingScene& scene) {
     if (fading) {
         const glyph::LineEntry& e = table[lc];
         float opacity = tested < 0.5f ? st.q : 1.0f - st.r;
-        const bool printing = (a == kPrintByLines && tested <= 0.5f) || (b == kPrintByLines && tested >= 0.5f);
+        const bool printing =
+            (a == kPrintByLines && tested <= 0.5f) || (b == kPrintByLines && tested >= 0.5f);
         // A negative opacity uncovers the line across instead of fading it.
         if (printing) opacity = -opacity;
         x = wholeLineX(e, W, x);

@@ -64,7 +64,8 @@ PerspectivePlan perspectivePlan(const TypingFrame& fr, const glyph::LineEntry* t
             const int32_t r = idx - lo;
             float d = static_cast<float>(c) - f;
             if (F < 0.0f) d += 1.0f;
-            const float t = 1.0f - d / static_cast<float>(N + 1);  // 0 at the second point, 1 at the first
+            const float t =
+                1.0f - d / static_cast<float>(N + 1);  // 0 at the second point, 1 at the first
             const float u = 1.0f - t;
             const float D = std::sqrt(Hf * Hf + dy * dy);
             float s = 1.0f;
@@ -80,8 +81,10 @@ PerspectivePlan perspectivePlan(const TypingFrame& fr, const glyph::LineEntry* t
             line.line = idx;
             line.y = y;
             line.charScale = s * fr.addScale;
-            line.x = (static_cast<float>(W) - static_cast<float>(table[idx].width) * line.charScale) * 0.5f +
-                     std::fabs(u) * dx + p1x;
+            line.x =
+                (static_cast<float>(W) - static_cast<float>(table[idx].width) * line.charScale) *
+                    0.5f +
+                std::fabs(u) * dx + p1x;
             float v;
             if (dyi != 0)
                 v = std::fabs(y - p1y) / dy;
@@ -90,7 +93,8 @@ PerspectivePlan perspectivePlan(const TypingFrame& fr, const glyph::LineEntry* t
             else
                 v = phase == 0.0f ? 0.0f : f;
             line.opacity = 1.0f;
-            if (v > 1.0f - z && z > 0.0f) line.opacity = limited(1.0f - (v - (1.0f - z)) / z, 0.0f, 1.0f);
+            if (v > 1.0f - z && z > 0.0f)
+                line.opacity = limited(1.0f - (v - (1.0f - z)) / z, 0.0f, 1.0f);
             plan.lines.push_back(line);
         }
     }
@@ -102,7 +106,10 @@ PerspectivePlan perspectivePlan(const TypingFrame& fr, const glyph::LineEntry* t
         line.leaving = true;
         line.y = p1y;
         line.charScale = fr.addScale;
-        line.x = (static_cast<float>(W) - static_cast<float>(table[lo - 1].width) * line.charScale) * 0.5f + p1x;
+        line.x =
+            (static_cast<float>(W) - static_cast<float>(table[lo - 1].width) * line.charScale) *
+                0.5f +
+            p1x;
         float o = 1.0f - 2.0f * f;
         if (o < 0.2f) o = 0.0f;
         if (o > 1.0f) o = 1.0f;
@@ -137,7 +144,8 @@ void DrawPerspectiveScrolling(const TypingFrame& fr, const TypingScene& scene) {
     int32_t drawn = 0;
     for (const typing::PerspectiveLine& line : plan.lines) {
         // The answer is not looked at: an abort request does not stop the frame.
-        if (!line.leaving && in && in->inter.progress) (void)in->inter.progress(in->effect_ref, N, N - plan.count + drawn);
+        if (!line.leaving && in && in->inter.progress)
+            (void)in->inter.progress(in->effect_ref, N, N - plan.count + drawn);
         // "Scale without move" for the call: the letters grow from the
         // line's unscaled baseline, so the line keeps the y of its way.
         if (scene.frameScope) {
