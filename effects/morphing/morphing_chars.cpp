@@ -15,7 +15,7 @@
 
 namespace {
 
-using glyph::detail::trunc;
+int whole(double v) { return glyph::detail::trunc(v); }
 
 bool lineStart(HWND window, int line, int* start) { return glyph::layoutLineStart(window, line, start); }
 
@@ -134,7 +134,7 @@ int DocCharAdvance(HWND window, int line, int index) {
     glyph::detail::DeviceContexts dcs;
     if (!dcs) return 0;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
-    const int height = trunc(static_cast<double>(format.yHeight) * dpi *
+    const int height = whole(static_cast<double>(format.yHeight) * dpi *
                              glyph::glyphSettings().renderScale / 1440.0);
     glyph::detail::OwnedFont font(glyph::fontFromCharFormat(format, height));
     glyph::detail::Selection selected(dcs.memory(), font.get(), false);
@@ -150,7 +150,7 @@ COLORREF MixedColour(COLORREF sourceColour, COLORREF partnerColour, float weight
         auto channel = [&](int shift) {
             const float a = static_cast<float>((sourceColour >> shift) & 0xFF);
             const float b = static_cast<float>((partnerColour >> shift) & 0xFF);
-            const int v = trunc((1.0f - weight) * a + weight * b);
+            const int v = whole((1.0f - weight) * a + weight * b);
             return static_cast<COLORREF>(std::clamp(v, 0, 255)) << shift;
         };
         return channel(0) | channel(8) | channel(16);
@@ -190,7 +190,7 @@ void DrawScrollChar(HWND source, HWND partner, int imageWidth, int imageHeight, 
     if (!dcs) return;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
     const float size = glyphSize(partnerFmt, dpi, j.scale);
-    glyph::detail::OwnedFont font(glyph::fontFromCharFormat(sizedLike(sourceFmt, partnerFmt), trunc(size)));
+    glyph::detail::OwnedFont font(glyph::fontFromCharFormat(sizedLike(sourceFmt, partnerFmt), whole(size)));
 
     glyph::GlyphOutline outline;
     if (!glyph::extractGlyphOutline(drawn, font.get(), &outline)) {
@@ -232,7 +232,7 @@ void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, i
     if (!dcs) return;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
     const float size = glyphSize(partnerFmt, dpi, j.scale);
-    const int pixelHeight = trunc(size);
+    const int pixelHeight = whole(size);
     // One height for both, each glyph in its own text's style and face.
     glyph::detail::OwnedFont fontA(glyph::fontFromCharFormat(sourceFmt, pixelHeight));
     glyph::detail::OwnedFont fontB(glyph::fontFromCharFormat(partnerFmt, pixelHeight));
@@ -247,7 +247,7 @@ void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, i
                  cellWidth, lineHeight, x, y, opacity, j.angle);
         return;
     }
-    if (glyph::MorphOutlines(&first, &second, &morph, trunc(t * 1000.0f), 1000))
+    if (glyph::MorphOutlines(&first, &second, &morph, whole(t * 1000.0f), 1000))
         drawOutline(&morph, size, j, x, y, lineHeight, opacity, colour, fontA.get(), imageWidth,
                     imageHeight, pixelsPerRow, pixels);
     glyph::releaseGlyphOutline(&first);
@@ -276,7 +276,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     const bool hq = settings.highQuality;
     const int D = hq ? settings.oversampling : 1;
-    const int revealOffset = trunc(x);
+    const int revealOffset = whole(x);
     // The By First Text advance of the character before; the first
     // character's stands in as the line's width.
     int previousAdvance = line.width;
@@ -293,8 +293,8 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         const CHARFORMATA format = sizedLike(sourceFmt, partnerFmt);
 
         const double twipsDots = static_cast<double>(format.yHeight) * dpi * settings.renderScale;
-        const int h0 = trunc(twipsDots * D * -glyph::kPerTwip);
-        const int xi = trunc(x);
+        const int h0 = whole(twipsDots * D * -glyph::kPerTwip);
+        const int xi = whole(x);
         float s = glyph::scaleJitter(lineIndex, i, imageWidth, xi) * settings.charScale;
         if (s < 0.01f) s = 0.01f;
 
@@ -305,9 +305,9 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         if (settings.jitter.scaleWithoutMove) {
             measureHeight = h0;
             size = hq ? oversampledSize : static_cast<float>(std::fabs(static_cast<double>(h0) * s));
-            glyphHeight = trunc(size);
+            glyphHeight = whole(size);
         } else {
-            int height = trunc(static_cast<double>(h0) * s);
+            int height = whole(static_cast<double>(h0) * s);
             if (height == 0) height = 1;
             measureHeight = glyphHeight = height;
             size = hq ? oversampledSize : static_cast<float>(std::abs(static_cast<int64_t>(height)));
@@ -331,7 +331,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         if (w == 0) w = previousAdvance;
         int d = 0;
         if (kerning == 1) {
-            d = trunc(cellWidth - static_cast<float>(w)) / 2;
+            d = whole(cellWidth - static_cast<float>(w)) / 2;
             if (d < 0) d = 0;
         }
 
@@ -349,7 +349,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
                 // hyphen) goes through the text path; the rest of the line
                 // is still drawn, or "hello" would end at its first l.
                 glyph::drawCharFallback(source, imageWidth, imageHeight, pixelsPerRow, pixels,
-                                        lineIndex, i, w + 1, line.height, trunc(gx), trunc(gy), 0,
+                                        lineIndex, i, w + 1, line.height, whole(gx), whole(gy), 0,
                                         opacity, rotation, nullptr);
             }
         }
@@ -357,7 +357,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         if (kerning == 0)
             x += static_cast<float>(firstTextAdvance);
         else if (kerning == 1)
-            x += static_cast<float>(trunc(cellWidth));
+            x += static_cast<float>(whole(cellWidth));
         else
             x += static_cast<float>(w);
         previousAdvance = firstTextAdvance;

@@ -1,0 +1,238 @@
+// The morphing effect's render driver: both texts go to the interchange
+// files and come back as two freshly laid-out documents every frame; the
+// frame's progress, line table and settings are worked out here, and the
+// chosen effect type draws.
+#include "effects/morphing/morphing_render.h"
+
+#include <cstring>
+
+#include "effects/morphing/morphing.h"
+#include "framework/interchange.h"
+#include "framework/plugin_globals.h"
+#include "framework/sequence_data.h"
+#include "glyph/blend.h"
+#include "glyph/coverage.h"
+#include "glyph/internal.h"
+
+namespace {
+
+int whole(double v) { return glyph::detail::trunc(v); }
+
+constexpr char kMorphFileWarning[] = "You have a problem with creation file 'stream.tmp' or 'stream2.tmp'";
+
+const PF_ParamDefUnion& param(PF_ParamList params, int32_t index) { return params[index]->u; }
+int32_t popupValue(PF_ParamList params, int32_t index) { return param(params, index).pd.value; }
+int32_t checkboxValue(PF_ParamList params, int32_t index) { return param(params, index).bd.value; }
+int32_t sliderValue(PF_ParamList params, int32_t index) { return param(params, index).sd.value; }
+double floatValue(PF_ParamList params, int32_t index) { return param(params, index).fs_d.value; }
+float floatValueF(PF_ParamList params, int32_t index) { return static_cast<float>(floatValue(params, index)); }
+
+// A layer width of 0 would divide by zero; such a layer is drawn at scale 1.
+double renderScaleFor(int32_t outputWidth, int32_t layerWidth) {
+    if (layerWidth <= 0 || outputWidth == layerWidth) return 1.0;
+    return static_cast<double>(outputWidth) / layerWidth;
+}
+
+// "By Speed": the speed of every earlier frame, each read at its own time
+// so that keyframes count.
+PF_Err speedIntegral(PF_InData* in_data, int32_t frames, int32_t step, double renderScale, float& sum) {
+    PF_Err result = PF_Err_NONE;
+    sum = 0.0f;
+    if (!in_data->inter.checkout_param) return result;
+    for (int32_t k = 0; k < frames; ++k) {
+        PF_ParamDef def{};
+        result = in_data->inter.checkout_param(in_data->effect_ref, kSpeedPixsPerFrame, k * step, step,
+                                               in_data->time_scale, &def);
+        const float v = static_cast<float>(def.u.fs_d.value);
+        if (in_data->inter.checkin_param) in_data->inter.checkin_param(in_data->effect_ref, &def);
+        sum += v * static_cast<float>(renderScale);
+    }
+    return result;
+}
+
+void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings& j) {
+    j.frameIndex = frameIndex;
+    j.speed = floatValueF(params, kSpeedOfJitters);
+    j.frequency = floatValueF(params, kFrequencyOfJitters);
+    j.seed = sliderValue(params, kJitterSeed);
+    j.offsetType = popupValue(params, kOffsetJitterType);
+    j.offsetValue = floatValueF(params, kOffsetValue);
+    j.scaleType = popupValue(params, kScaleJitterType);
+    j.scaleValue = floatValueF(params, kScaleValue);
+    j.scaleWithoutMove = checkboxValue(params, kScaleWithoutMove);
+    j.colorType = popupValue(params, kColorJitterType);
+    j.colorValue = floatValueF(params, kColorValue);
+    j.rotationType = popupValue(params, kRotationJitterType);
+    j.rotationAmount = floatValueF(params, kRotationValue);
+}
+
+// The input layer instead of the text, when the texts cannot reach the
+// library.
+void showInputLayer(PF_ParamList params, const PF_LayerDef& output) {
+    const PF_LayerDef& input = param(params, kInputLayer).ld;
+    if (!input.data || !output.data) return;
+    const int w = input.width < output.width ? input.width : output.width;
+    const int h = input.height < output.height ? input.height : output.height;
+    glyph::copyImage(reinterpret_cast<uint8_t*>(output.data), reinterpret_cast<const uint8_t*>(input.data), w,
+                     h, output.rowbytes, input.rowbytes);
+}
+
+// Both texts of the record into "stream.tmp" and "stream2.tmp". False when
+// either file cannot be created.
+bool writeInterchangeFiles(PF_InData* in_data) {
+    HANDLE first = CreateInterchangeFile(InterchangePath(EffectKind::Morphing, g_plugin.module, kFirstInterchangeName));
+    HANDLE second = CreateInterchangeFile(InterchangePath(EffectKind::Morphing, g_plugin.module, kSecondInterchangeName));
+    if (first == INVALID_HANDLE_VALUE || second == INVALID_HANDLE_VALUE) {
+        if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
+        if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+        return false;
+    }
+    LockedRecord record(in_data, in_data->sequence_data);
+    const MorphTextExtents texts = MorphTexts(record.bytes(), record.size());
+    const uint8_t* bytes = record.bytes();
+    WriteAndCloseInterchange(first, bytes ? bytes + texts.first.offset : nullptr, bytes ? texts.first.length : 0);
+    WriteAndCloseInterchange(second, bytes ? bytes + texts.second.offset : nullptr, bytes ? texts.second.length : 0);
+    return true;
+}
+
+// A document of the library and its line records, both released with it.
+class FrameDocument {
+public:
+    FrameDocument(const LibraryFunctions& lib, HideRichDocument document) : lib_(lib), document_(document) {}
+    ~FrameDocument() {
+        if (lines_) VirtualFree(lines_, 0, MEM_RELEASE);
+        if (document_ && lib_.DeleteHideRich) lib_.DeleteHideRich(document_);
+    }
+    FrameDocument(const FrameDocument&) = delete;
+    FrameDocument& operator=(const FrameDocument&) = delete;
+
+    // Reads the lines until the next one would overflow the frame's
+    // height; `total` is the sum of heights read, the overflowing one
+    // included. False when the record block cannot be had.
+    bool readLines(int32_t frameHeight, double leading, double& total) {
+        total = 0.0;
+        count_ = 0;
+        if (!document_ || !lib_.GetCountHideRich) return true;
+        const int32_t n = lib_.GetCountHideRich(document_);
+        if (n <= 0) return true;
+        lines_ = static_cast<glyph::LineEntry*>(VirtualAlloc(nullptr, static_cast<size_t>(n) * sizeof(glyph::LineEntry),
+                                                             MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!lines_) return false;
+        count_ = n;
+        for (int32_t i = 0; i < n; ++i) {
+            glyph::LineEntry& e = lines_[i];
+            e.width = lib_.GetWidthLineHideRich ? lib_.GetWidthLineHideRich(document_, i) : 0;
+            e.height = lib_.GetHeightLineHideRich ? lib_.GetHeightLineHideRich(document_, i) : 0;
+            e.top = lib_.GetTopLineHideRich ? lib_.GetTopLineHideRich(document_, i) : 0;
+            e.left = lib_.GetLeftLineHideRich ? lib_.GetLeftLineHideRich(document_, i) : 0;
+            e.justification = lib_.GetJustifyLineHideRich ? lib_.GetJustifyLineHideRich(document_, i) : 0;
+            total += e.height * leading;
+            if (static_cast<float>(total) > static_cast<float>(frameHeight)) {
+                count_ = i;
+                break;
+            }
+        }
+        return true;
+    }
+
+    HideRichDocument document() const { return document_; }
+    HWND window() const { return document_ && lib_.GetWNDHideRich ? lib_.GetWNDHideRich(document_) : nullptr; }
+    const glyph::LineEntry* lines() const { return lines_; }
+    int32_t count() const { return count_; }
+
+private:
+    const LibraryFunctions& lib_;
+    HideRichDocument document_;
+    glyph::LineEntry* lines_ = nullptr;
+    int32_t count_ = 0;
+};
+
+}  // namespace
+
+PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_LayerDef* output) {
+    if (!in_data || !params || !output || !output->data || output->width <= 0 || output->height <= 0 ||
+        output->rowbytes < 4 * output->width)
+        return PF_Err_BAD_CALLBACK_PARAM;
+
+    MorphFrame f;
+    f.in_data = in_data;
+    f.imageWidth = output->width;
+    f.imageHeight = output->height;
+    f.pixelsPerRow = output->rowbytes / 4;
+    f.pixels = reinterpret_cast<uint8_t*>(output->data);
+
+    int32_t frameIndex = 0, step = 1;
+    float fps = 30.0f;
+    if (in_data->local_time_step != 0) {
+        frameIndex = in_data->current_time / in_data->local_time_step;
+        fps = static_cast<float>(static_cast<uint32_t>(in_data->time_scale) /
+                                 static_cast<uint32_t>(in_data->local_time_step));
+        step = in_data->local_time_step;
+    }
+    const double s = renderScaleFor(f.imageWidth, in_data->width);
+
+    f.effectType = popupValue(params, kEffectType);
+    f.scrollControl = popupValue(params, kScrollingControl);
+    PF_Err result = PF_Err_NONE;
+    if (f.scrollControl == 2) result = speedIntegral(in_data, frameIndex, step, s, f.pos);
+
+    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
+    settings.rules = glyph::EngineRules::Morphing;
+    settings.highQuality = in_data->quality == PF_Quality_HI;
+    if (settings.highQuality) glyph::buildNibbleCountTable();
+    settings.renderScale = s;
+    settings.oversampling = 4;
+    settings.charScale = 1.0f;
+
+    // Codes step once every J frames: every frame at "Scrolling Speed" 100.
+    int32_t J = whole((1.0 - floatValue(params, kScrollingSpeed) / 100.0) * fps + 1.0);
+    if (J == 0) J = 1;
+    f.codeTick = static_cast<float>(frameIndex) / static_cast<float>(J);
+    f.scaleAmount = floatValueF(params, kScaleEffect);
+    if (f.scaleAmount > 0.0f) f.scaleAmount *= 10.0f;
+    loadJitters(params, frameIndex, settings.jitter);
+    f.leading = floatValue(params, kLeading) / 100.0;
+    f.fixedCell = static_cast<float>(f.imageWidth * floatValue(params, kFixedLeaving) / 200.0);
+    f.kerning = popupValue(params, kKerningType) - 1;
+    f.morphRotate = checkboxValue(params, kMorphAndRotate);
+    f.phase = floatValueF(params, kPhase);
+    f.colourChoice = popupValue(params, kMorphingColor);
+    const PF_Pixel custom = param(params, kCustomColor).cd.value;
+    f.customColour = RGB(custom.red, custom.green, custom.blue);
+
+    for (int32_t row = 0; row < f.imageHeight; ++row)
+        std::memset(f.pixels + 4 * static_cast<int64_t>(row) * f.pixelsPerRow, 0, 4 * static_cast<size_t>(f.pixelsPerRow));
+
+    if (!writeInterchangeFiles(in_data)) {
+        ShowEffectWarning(kMorthingBreak, kMorphFileWarning);
+        showInputLayer(params, *output);
+        return PF_Err_NONE;
+    }
+
+    const LibraryFunctions& lib = g_plugin.library;
+    if (!lib.CreateHideRich) return result;
+    const int32_t width = whole(f.imageWidth / s);
+    const int32_t height = whole(f.imageHeight / s);
+    const int32_t wrap = checkboxValue(params, kWrap);
+    // The sign of the width picks the file: "stream.tmp" for the first text,
+    // "stream2.tmp" for the second.
+    FrameDocument first(lib, lib.CreateHideRich(nullptr, width, height, wrap, s, 1.0, 0, 0, 0));
+    FrameDocument second(lib, lib.CreateHideRich(nullptr, -width, height, wrap, s, 1.0, 0, 0, 0));
+    double firstHeight = 0.0;
+    if (!first.readLines(f.imageHeight, f.leading, firstHeight) ||
+        !second.readLines(f.imageHeight, f.leading, f.secondHeight))
+        return result;
+    f.lineCount = first.count() < second.count() ? first.count() : second.count();
+
+    MorphScene scene;
+    scene.first = first.window();
+    scene.second = second.window();
+    scene.secondLines = second.lines();
+    settings.lineTable = second.lines();
+    settings.lineCount = second.count();
+    DrawMorphTypes(f, scene);
+    settings.lineTable = nullptr;
+    settings.lineCount = 0;
+    settings.charScale = 1.0f;
+    return result;
+}
