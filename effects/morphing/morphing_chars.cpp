@@ -49,6 +49,13 @@ CHARFORMATA sizedLike(const CHARFORMATA& face, const CHARFORMATA& style) {
     return f;
 }
 
+unsigned char charOf(HWND window, int line, int index) {
+    unsigned char c = 0;
+    CHARFORMATA ignored;
+    glyph::readLayoutChar(window, line, index, &c, &ignored);
+    return c;
+}
+
 bool blankOrBreak(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\r'; }
 
 struct Jittered {
@@ -79,9 +86,14 @@ float glyphSize(const CHARFORMATA& sizeFormat, int dpi, float scale) {
                                         glyph::kPerTwip));
 }
 
+// The text path for a character without a usable outline: the window's
+// own character in its own format and colour. Beyond the window's line
+// there is no character of its own (the read would reach into the next
+// line), so nothing is drawn.
 void fallback(HWND source, int imageWidth, int imageHeight, int pixelsPerRow, uint8_t* pixels,
               int line, int index, int cellWidth, int lineHeight, int x, int y, float opacity,
               float angle) {
+    if (index >= lineLength(source, line)) return;
     glyph::detail::WorkMemory scratch(
         glyph::detail::bytesFor(4 * static_cast<int64_t>(imageHeight) * pixelsPerRow, 1));
     glyph::drawCharFallback(source, imageWidth, imageHeight, pixelsPerRow, pixels, line, index,
@@ -195,8 +207,21 @@ void DrawScrollChar(HWND source, HWND partner, int imageWidth, int imageHeight, 
     glyph::GlyphOutline outline;
     if (!glyph::extractGlyphOutline(drawn, font.get(), &outline)) {
         glyph::releaseGlyphOutline(&outline);
-        fallback(source, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex, charIndex,
-                 cellWidth, lineHeight, x, y, opacity, j.angle);
+        // The text path draws a window's own character. A code that has
+        // arrived at the second text's character (an l, a period: faces
+        // often outline them as plain rectangles) is the partner's; a
+        // passing code that is neither text's character has no text of its
+        // own and is left out for its few frames, rather than showing the
+        // first text's character in its place.
+        HWND owner = nullptr;
+        if (drawn == c)
+            owner = source;
+        else if (charIndex < lineLength(partner, lineIndex) &&
+                 drawn == charOf(partner, lineIndex, charIndex))
+            owner = partner;
+        if (owner)
+            fallback(owner, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex, charIndex,
+                     cellWidth, lineHeight, x, y, opacity, j.angle);
         return;
     }
     drawOutline(&outline, size, j, x, y, lineHeight, opacity, colour, font.get(), imageWidth,
@@ -243,8 +268,11 @@ void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, i
     if (!outlined) {
         glyph::releaseGlyphOutline(&first);
         glyph::releaseGlyphOutline(&second);
-        fallback(source, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex, charIndex,
-                 cellWidth, lineHeight, x, y, opacity, j.angle);
+        // Many faces outline a period or an l as a plain rectangle, which
+        // cannot be morphed: the character the morph is nearer to is drawn
+        // as text instead, so that a finished morph shows the second text.
+        fallback(t < 0.5f ? source : partner, imageWidth, imageHeight, pixelsPerRow, pixels,
+                 lineIndex, charIndex, cellWidth, lineHeight, x, y, opacity, j.angle);
         return;
     }
     if (glyph::MorphOutlines(&first, &second, &morph, whole(t * 1000.0f), 1000))
