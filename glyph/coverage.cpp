@@ -201,19 +201,17 @@ void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int 
     }
 }
 
-void rasterizeGlyphBitmap(HDC dc, int width, int height, int destX, int destY,
-                          const OutputImage& image, COLORREF colour, int normal, float opacity) {
-    rasterize(dc, width, height, destX, destY, image, colour, normal, opacity, RevealLimit{});
+void rasterizeGlyphBitmap(const OutputImage& image, const CoverageArgs& a) {
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, a.opacity,
+              RevealLimit{});
 }
 
-void rasterizeGlyphBitmapLimited(HDC dc, int width, int height, int destX, int destY,
-                                 const OutputImage& image, COLORREF colour, int normal,
-                                 float opacity, int revealOffset, int lineTop, int lineWidth,
-                                 int lineHeight, float slope) {
+void rasterizeGlyphBitmapLimited(const OutputImage& image, const CoverageArgs& a,
+                                 const RevealArgs& reveal) {
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
-    RevealLimit limit(destX, destY, std::fabs(opacity), revealOffset, lineTop, lineWidth,
-                      lineHeight, slope, D);
-    rasterize(dc, width, height, destX, destY, image, colour, normal, 1.0f, limit);
+    RevealLimit limit(a.destX, a.destY, std::fabs(a.opacity), reveal.revealOffset, reveal.lineTop,
+                      reveal.lineWidth, reveal.lineHeight, reveal.slope, D);
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, 1.0f, limit);
 }
 
 }  // namespace glyph

@@ -40,8 +40,7 @@ struct Line {
     Frame draw(float x, float skip = 0.0f, int invertAfterTab = 0, int invertLine = 0,
                int mode = 0, double density = 0.0, float opacity = 1.0f) const {
         Frame f(kW, kH);
-        glyph::drawLine(doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10.0f, x, skip, invertAfterTab,
-                        invertLine, mode, density, opacity, 1.0f / 40.0f);
+        glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .y = 10.0f, .x = x, .skip = skip, .invertAfterTab = invertAfterTab, .invertLine = invertLine, .randomInvertMode = mode, .density = density, .opacity = opacity, .slope = 1.0f / 40.0f});
         return f;
     }
     LayoutWindow doc;
@@ -265,21 +264,20 @@ TEST(DrawLine, NothingWithoutAWindowOrALine) {
     SettingsScope scope;
     Line line("abc");
     Frame f(kW, kH);
-    glyph::drawLine(nullptr, kW, kH, kW, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 4, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW - 1, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = nullptr, .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 4, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW - 1}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     EXPECT_EQ(f.alphaSum(), 0);
     // Nonsense positions and skips draw what they can and no more.
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), -1, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10, 10, 1e30f, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = -1, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 1e30f, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     EXPECT_EQ(f.alphaSum(), 0);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, std::nanf(""), 1e20f,
-                    std::nanf(""), 1, 1, 2, 2.0, -5.0f, std::nanf(""));
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = std::nanf(""), .x = 1e20f, .skip = std::nanf(""), .invertAfterTab = 1, .invertLine = 1, .randomInvertMode = 2, .density = 2.0, .opacity = -5.0f, .slope = std::nanf("")});
     glyph::glyphSettings().lineTable = nullptr;  // no line record: width and height 0
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     // Even without a window the line's seed is set.
     glyph::glyphSettings().invertSeed = 40;
-    glyph::drawLine(nullptr, kW, kH, kW, f.bytes.data(), 2, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = nullptr, .lineIndex = 2, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     unsigned x = 42u * 214013u + 2531011u;
     EXPECT_EQ(crt::rand(), static_cast<int>((x >> 16) & 0x7FFF));
 }
@@ -336,8 +334,7 @@ TEST(DrawLine, EveryJitterTypeDrawsTheLine) {
     int row = 0;
     auto drawRow = [&](const char* what) {
         Frame f(kW, kH);
-        glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 5.0f, 10.0f, 0, 0, 0, 0,
-                        0.0, 1.0f, 1.0f);
+        glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 5.0f, .x = 10.0f, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0.0, .opacity = 1.0f, .slope = 1.0f});
         if (row == 0) plain = f.alphaSum();
         EXPECT_GT(f.alphaSum(), plain / 3) << what;
         EXPECT_LT(f.alphaSum(), plain * 3) << what;
