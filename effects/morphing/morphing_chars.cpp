@@ -90,19 +90,26 @@ float glyphSize(const CHARFORMATA& sizeFormat, int dpi, float scale) {
 // own character in its own format and colour. Beyond the window's line
 // there is no character of its own (the read would reach into the next
 // line), so nothing is drawn.
-void fallback(HWND source, int imageWidth, int imageHeight, int pixelsPerRow, uint8_t* pixels,
-              int line, int index, int cellWidth, int lineHeight, int x, int y, float opacity,
-              float angle) {
-    if (index >= lineLength(source, line)) return;
+void fallback(const glyph::OutputImage& image, HWND window, const TwoTextCharArgs& args, float angle) {
+    if (args.charIndex >= lineLength(window, args.lineIndex)) return;
     glyph::detail::WorkMemory scratch(
-        glyph::detail::bytesFor(4 * static_cast<int64_t>(imageHeight) * pixelsPerRow, 1));
-    glyph::drawCharFallback(source, imageWidth, imageHeight, pixelsPerRow, pixels, line, index,
-                            cellWidth, lineHeight, x, y, 0, opacity, angle, scratch.as());
+        glyph::detail::bytesFor(4 * static_cast<int64_t>(image.height) * image.pixelsPerRow, 1));
+    glyph::drawCharFallback(image, {.layoutWindow = window,
+                                    .lineIndex = args.lineIndex,
+                                    .charIndex = args.charIndex,
+                                    .cellWidth = args.cellWidth,
+                                    .lineHeight = args.lineHeight,
+                                    .x = args.x,
+                                    .y = args.y,
+                                    .inverted = 0,
+                                    .opacity = args.opacity,
+                                    .angle = angle,
+                                    .scratch = scratch.as()});
 }
 
-void drawOutline(glyph::GlyphOutline* outline, float size, const Jittered& j, int x, int y,
-                 int lineHeight, float opacity, COLORREF colour, HFONT placingFont, int imageWidth,
-                 int imageHeight, int pixelsPerRow, uint8_t* pixels) {
+void drawOutline(const glyph::OutputImage& image, glyph::GlyphOutline* outline, float size,
+                 const Jittered& j, const TwoTextCharArgs& args, COLORREF colour, HFONT placingFont) {
+    const int x = args.x, y = args.y;
     glyph::PlacedOutline placed;
     placed.outline = outline;
     // The unrounded size: the box and the fill make up the fraction that
@@ -111,13 +118,13 @@ void drawOutline(glyph::GlyphOutline* outline, float size, const Jittered& j, in
     placed.angle = j.angle;
     placed.x = static_cast<float>(x) + j.dx;
     placed.y = static_cast<float>(y) + j.dy;
-    placed.lineHeight = lineHeight;
-    placed.opacity = opacity;
+    placed.lineHeight = args.lineHeight;
+    placed.opacity = args.opacity;
     placed.colour = colour;
     // Both paths place the glyph by the ascent of the font it was cut from.
     placed.directFont = placingFont;
     placed.oversampledFont = placingFont;
-    glyph::drawPlacedOutline(glyph::OutputImage{pixels, imageWidth, imageHeight, pixelsPerRow}, placed);
+    glyph::drawPlacedOutline(image, placed);
 }
 
 }  // namespace
@@ -177,26 +184,23 @@ COLORREF MixedColour(COLORREF sourceColour, COLORREF partnerColour, float weight
     return customColour;
 }
 
-void DrawScrollChar(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                    uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                    int x, int y, float opacity, float angle, int codeOffset, float weight,
-                    COLORREF customColour) {
-    if (!source || !partner || !glyph::detail::validImage(imageWidth, imageHeight, pixelsPerRow, pixels))
+void DrawScrollChar(const glyph::OutputImage& image, const TwoTextCharArgs& args, int codeOffset) {
+    HWND source = args.source, partner = args.partner;
+    const int line = args.lineIndex, index = args.charIndex;
+    if (!source || !partner ||
+        !glyph::detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels))
         return;
     int partnerStart = 0;
-    if (!lineStart(partner, lineIndex, &partnerStart)) return;
+    if (!lineStart(partner, line, &partnerStart)) return;
     unsigned char c = ' ';
-    if (charIndex < lineLength(source, lineIndex)) {
-        CHARFORMATA ignored;
-        glyph::readLayoutChar(source, lineIndex, charIndex, &c, &ignored);
-    }
+    if (index < lineLength(source, line)) c = charOf(source, line, index);
     const auto drawn = static_cast<unsigned char>((c + codeOffset) & 0xFF);
     if (glyph::isBlankCharacter(drawn)) return;
 
-    const CHARFORMATA partnerFmt = partnerFormat(source, partner, lineIndex, charIndex);
-    const CHARFORMATA sourceFmt = formatAt(source, lineIndex, charIndex);
-    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, weight, customColour);
-    const Jittered j = jitter(lineIndex, charIndex, imageWidth, x, angle, colour);
+    const CHARFORMATA partnerFmt = partnerFormat(source, partner, line, index);
+    const CHARFORMATA sourceFmt = formatAt(source, line, index);
+    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
+    const Jittered j = jitter(line, index, image.width, args.x, args.angle, colour);
 
     glyph::detail::DeviceContexts dcs;
     if (!dcs) return;
@@ -216,31 +220,26 @@ void DrawScrollChar(HWND source, HWND partner, int imageWidth, int imageHeight, 
         HWND owner = nullptr;
         if (drawn == c)
             owner = source;
-        else if (charIndex < lineLength(partner, lineIndex) &&
-                 drawn == charOf(partner, lineIndex, charIndex))
+        else if (index < lineLength(partner, line) && drawn == charOf(partner, line, index))
             owner = partner;
-        if (owner)
-            fallback(owner, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex, charIndex,
-                     cellWidth, lineHeight, x, y, opacity, j.angle);
+        if (owner) fallback(image, owner, args, j.angle);
         return;
     }
-    drawOutline(&outline, size, j, x, y, lineHeight, opacity, colour, font.get(), imageWidth,
-                imageHeight, pixelsPerRow, pixels);
+    drawOutline(image, &outline, size, j, args, colour, font.get());
     glyph::releaseGlyphOutline(&outline);
 }
 
-void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                   uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                   int x, int y, float opacity, float angle, float t, float weight,
-                   COLORREF customColour) {
-    if (!source || !partner || !glyph::detail::validImage(imageWidth, imageHeight, pixelsPerRow, pixels))
+void DrawMorphChar(const glyph::OutputImage& image, const TwoTextCharArgs& args, float t) {
+    HWND source = args.source, partner = args.partner;
+    const int line = args.lineIndex, index = args.charIndex;
+    if (!source || !partner ||
+        !glyph::detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels))
         return;
     int partnerStart = 0;
-    if (!lineStart(partner, lineIndex, &partnerStart)) return;
-    CHARFORMATA ignored;
+    if (!lineStart(partner, line, &partnerStart)) return;
     unsigned char a = ' ', b = ' ';
-    if (charIndex < lineLength(source, lineIndex)) glyph::readLayoutChar(source, lineIndex, charIndex, &a, &ignored);
-    if (charIndex < lineLength(partner, lineIndex)) glyph::readLayoutChar(partner, lineIndex, charIndex, &b, &ignored);
+    if (index < lineLength(source, line)) a = charOf(source, line, index);
+    if (index < lineLength(partner, line)) b = charOf(partner, line, index);
     if (blankOrBreak(a)) a = ' ';
     if (blankOrBreak(b)) b = ' ';
     if (a == ' ' && b == ' ') return;
@@ -248,10 +247,10 @@ void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, i
     if (a == ' ') a = '.';
     if (b == ' ') b = '.';
 
-    const CHARFORMATA partnerFmt = partnerFormat(source, partner, lineIndex, charIndex);
-    const CHARFORMATA sourceFmt = formatAt(source, lineIndex, charIndex);
-    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, weight, customColour);
-    const Jittered j = jitter(lineIndex, charIndex, imageWidth, x, angle, colour);
+    const CHARFORMATA partnerFmt = partnerFormat(source, partner, line, index);
+    const CHARFORMATA sourceFmt = formatAt(source, line, index);
+    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
+    const Jittered j = jitter(line, index, image.width, args.x, args.angle, colour);
 
     glyph::detail::DeviceContexts dcs;
     if (!dcs) return;
@@ -271,26 +270,25 @@ void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, i
         // Many faces outline a period or an l as a plain rectangle, which
         // cannot be morphed: the character the morph is nearer to is drawn
         // as text instead, so that a finished morph shows the second text.
-        fallback(t < 0.5f ? source : partner, imageWidth, imageHeight, pixelsPerRow, pixels,
-                 lineIndex, charIndex, cellWidth, lineHeight, x, y, opacity, j.angle);
+        fallback(image, t < 0.5f ? source : partner, args, j.angle);
         return;
     }
     if (glyph::MorphOutlines(&first, &second, &morph, whole(t * 1000.0f), 1000))
-        drawOutline(&morph, size, j, x, y, lineHeight, opacity, colour, fontA.get(), imageWidth,
-                    imageHeight, pixelsPerRow, pixels);
+        drawOutline(image, &morph, size, j, args, colour, fontA.get());
     glyph::releaseGlyphOutline(&first);
     glyph::releaseGlyphOutline(&second);
     glyph::releaseGlyphOutline(&morph);
 }
 
-void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                 uint8_t* pixels, int lineIndex, float y, float x, int /*unused*/, float opacity,
-                 float slope, int kerning, float cellWidth) {
+void DrawDocLine(const glyph::OutputImage& image, const DocLineArgs& args) {
     const glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
+    HWND source = args.source, partner = args.partner;
+    const int lineIndex = args.lineIndex;
     glyph::LineEntry line{};
     if (settings.lineTable && lineIndex >= 0 && lineIndex < settings.lineCount)
         line = settings.lineTable[lineIndex];
-    if (!source || !partner || !glyph::detail::validImage(imageWidth, imageHeight, pixelsPerRow, pixels))
+    if (!source || !partner ||
+        !glyph::detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels))
         return;
     int partnerStart = 0;
     if (!lineStart(partner, lineIndex, &partnerStart)) return;
@@ -304,6 +302,8 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     const bool hq = settings.highQuality;
     const int D = hq ? settings.oversampling : 1;
+    float x = args.x;
+    const float y = args.y;
     const int revealOffset = whole(x);
     // The By First Text advance of the character before; the first
     // character's stands in as the line's width.
@@ -312,8 +312,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
     for (int i = 0; i < length; ++i) {
         unsigned char c = ' ';
         if (i < sourceLength) {
-            CHARFORMATA ignored;
-            glyph::readLayoutChar(source, lineIndex, i, &c, &ignored);
+            c = charOf(source, lineIndex, i);
             if (c == 0) break;
         }
         const CHARFORMATA partnerFmt = partnerFormat(source, partner, lineIndex, i);
@@ -323,7 +322,7 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         const double twipsDots = static_cast<double>(format.yHeight) * dpi * settings.renderScale;
         const int h0 = whole(twipsDots * D * -glyph::kPerTwip);
         const int xi = whole(x);
-        float s = glyph::scaleJitter(lineIndex, i, imageWidth, xi) * settings.charScale;
+        float s = glyph::scaleJitter(lineIndex, i, image.width, xi) * settings.charScale;
         if (s < 0.01f) s = 0.01f;
 
         int measureHeight = 0, glyphHeight = 0;
@@ -358,34 +357,55 @@ void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int
         int w = DocCharAdvance(source, lineIndex, i);
         if (w == 0) w = previousAdvance;
         int d = 0;
-        if (kerning == 1) {
-            d = whole(cellWidth - static_cast<float>(w)) / 2;
+        if (args.kerning == 1) {
+            d = whole(args.cellWidth - static_cast<float>(w)) / 2;
             if (d < 0) d = 0;
         }
 
         if (c != '\t') {
             COLORREF colour = sourceFmt.crTextColor;
-            const glyph::JitterOffset offset = glyph::offsetJitter(lineIndex, i, imageWidth, xi);
-            const float rotation = glyph::rotationJitter(lineIndex, i, imageWidth, xi);
-            glyph::colorJitter(colour, lineIndex, i, imageWidth, xi);
+            const glyph::JitterOffset offset = glyph::offsetJitter(lineIndex, i, image.width, xi);
+            const float rotation = glyph::rotationJitter(lineIndex, i, image.width, xi);
+            glyph::colorJitter(colour, lineIndex, i, image.width, xi);
             const float gx = x + static_cast<float>(d) + offset.dx;
             const float gy = y + offset.dy;
-            if (!glyph::drawGlyphAt(glyphFont, dc, c, size, tm.tmAscent, colour, source, imageWidth,
-                                    imageHeight, pixelsPerRow, pixels, line.width, line.height, gx,
-                                    gy, 0, opacity, revealOffset, slope, rotation)) {
+            if (!glyph::drawGlyphAt(image, {.font = glyphFont,
+                                            .memoryDC = dc,
+                                            .character = c,
+                                            .size = size,
+                                            .ascent = tm.tmAscent,
+                                            .colour = colour,
+                                            .layoutWindow = source,
+                                            .lineWidth = line.width,
+                                            .lineHeight = line.height,
+                                            .x = gx,
+                                            .y = gy,
+                                            .inverted = 0,
+                                            .opacity = args.opacity,
+                                            .revealOffset = revealOffset,
+                                            .slope = args.slope,
+                                            .angle = rotation})) {
                 // A face that outlines a letter as a plain rectangle (l, a
                 // hyphen) goes through the text path; the rest of the line
                 // is still drawn, or "hello" would end at its first l.
-                glyph::drawCharFallback(source, imageWidth, imageHeight, pixelsPerRow, pixels,
-                                        lineIndex, i, w + 1, line.height, whole(gx), whole(gy), 0,
-                                        opacity, rotation, nullptr);
+                glyph::drawCharFallback(image, {.layoutWindow = source,
+                                                .lineIndex = lineIndex,
+                                                .charIndex = i,
+                                                .cellWidth = w + 1,
+                                                .lineHeight = line.height,
+                                                .x = whole(gx),
+                                                .y = whole(gy),
+                                                .inverted = 0,
+                                                .opacity = args.opacity,
+                                                .angle = rotation,
+                                                .scratch = nullptr});
             }
         }
 
-        if (kerning == 0)
+        if (args.kerning == 0)
             x += static_cast<float>(firstTextAdvance);
-        else if (kerning == 1)
-            x += static_cast<float>(whole(cellWidth));
+        else if (args.kerning == 1)
+            x += static_cast<float>(whole(args.cellWidth));
         else
             x += static_cast<float>(w);
         previousAdvance = firstTextAdvance;

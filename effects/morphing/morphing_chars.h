@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "glyph/blend.h"
 #include "platform/gdi/gdi.h"
 
 // The character code at (line, index): 32 at or beyond the line's end, 0
@@ -20,21 +21,44 @@ int DocCharAdvance(HWND window, int line, int index);
 inline constexpr float kRandomColourWeight = -1.0f;
 inline constexpr float kCustomColourWeight = -2.0f;
 
-void DrawScrollChar(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                    uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                    int x, int y, float opacity, float angle, int codeOffset, float weight,
-                    COLORREF customColour);
+// One character of the two texts: the source's character drawn in the
+// partner's size and style.
+struct TwoTextCharArgs {
+    HWND source = nullptr;   // whose character is drawn
+    HWND partner = nullptr;  // lends size, style and the target colour
+    int lineIndex = 0;
+    int charIndex = 0;   // within the line
+    int cellWidth = 0;   // output pixels, for the text fallback
+    int lineHeight = 0;  // the baseline lies lineHeight below y
+    int x = 0;           // the cell's left edge
+    int y = 0;           // the line's top
+    float opacity = 1.0f;
+    float angle = 0.0f;  // degrees
+    float weight = 0.0f; // colour: 0 the source's, 1 the partner's; see MixedColour
+    COLORREF customColour = 0;
+};
 
-void DrawMorphChar(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                   uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                   int x, int y, float opacity, float angle, float t, float weight,
-                   COLORREF customColour);
+// The character with its code moved by `codeOffset` (modulo 256).
+void DrawScrollChar(const glyph::OutputImage& image, const TwoTextCharArgs& args, int codeOffset);
+// The outline a fraction t (cut to thousandths) of the way from the
+// source's glyph to the partner's.
+void DrawMorphChar(const glyph::OutputImage& image, const TwoTextCharArgs& args, float t);
 
-// kerning: 0 By First Text, 1 Fixing Width, 2 Self. The line's width and
-// height come from the frame's line table (the second text's lines).
-void DrawDocLine(HWND source, HWND partner, int imageWidth, int imageHeight, int pixelsPerRow,
-                 uint8_t* pixels, int lineIndex, float y, float x, int unused, float opacity,
-                 float slope, int kerning, float cellWidth);
+// A whole line of the source; the line's width and height come from the
+// frame's line table (the second text's lines).
+struct DocLineArgs {
+    HWND source = nullptr;
+    HWND partner = nullptr;
+    int lineIndex = 0;
+    float y = 0.0f;
+    float x = 0.0f;  // the line's start
+    int unused = 0;  // passed by the callers, no effect
+    float opacity = 1.0f;
+    float slope = 1.0f;
+    int kerning = 1;  // 0 By First Text, 1 Fixing Width, 2 Self
+    float cellWidth = 0.0f;  // the fixed cell of Fixing Width
+};
+void DrawDocLine(const glyph::OutputImage& image, const DocLineArgs& args);
 
 // The colour a changing character shows: weight w mixes the source's colour
 // (0) into the partner's (1); -1 draws a random colour, any other negative

@@ -54,9 +54,16 @@ public:
     void wholeLine(HWND source) {
         if (f_.in_data && f_.in_data->inter.progress)
             f_.in_data->inter.progress(f_.in_data->effect_ref, y_, f_.imageHeight);
-        DrawDocLine(source, s_.second, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow, f_.pixels,
-                    line_, static_cast<float>(y_), static_cast<float>(x_), 0, 1.0f, 1.0f, f_.kerning,
-                    f_.fixedCell);
+        DrawDocLine(image(), {.source = source,
+                              .partner = s_.second,
+                              .lineIndex = line_,
+                              .y = static_cast<float>(y_),
+                              .x = static_cast<float>(x_),
+                              .unused = 0,
+                              .opacity = 1.0f,
+                              .slope = 1.0f,
+                              .kerning = f_.kerning,
+                              .cellWidth = f_.fixedCell});
     }
 
     // Finished characters are the second text's own; changing and waiting
@@ -64,9 +71,7 @@ public:
     void scrollChar(int index, State state, int codeOffset, float weight) {
         HWND source = state == State::Finished ? s_.second : s_.first;
         place(index, state, [&](int x, int cell) {
-            DrawScrollChar(source, s_.second, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow,
-                           f_.pixels, line_, index, cell, lineHeight(), x, y_, 1.0f, 0.0f,
-                           codeOffset, weight, f_.customColour);
+            DrawScrollChar(image(), charArgs(source, index, cell, x, 0.0f, weight), codeOffset);
         });
     }
     void finished(int index) { scrollChar(index, State::Finished, 0, 1.0f); }
@@ -74,9 +79,7 @@ public:
 
     void morphChar(int index, float rotation, float t, float weight) {
         place(index, State::Changing, [&](int x, int cell) {
-            DrawMorphChar(s_.first, s_.second, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow,
-                          f_.pixels, line_, index, cell, lineHeight(), x, y_, 1.0f, rotation, t,
-                          weight, f_.customColour);
+            DrawMorphChar(image(), charArgs(s_.first, index, cell, x, rotation, weight), t);
         });
     }
 
@@ -106,6 +109,23 @@ private:
         return static_cast<int>(SendMessageA(window, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
     }
     int lineHeight() const { return s_.secondLines[line_].height; }
+    glyph::OutputImage image() const {
+        return glyph::OutputImage{f_.pixels, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow};
+    }
+    TwoTextCharArgs charArgs(HWND source, int index, int cell, int x, float angle, float weight) const {
+        return TwoTextCharArgs{.source = source,
+                               .partner = s_.second,
+                               .lineIndex = line_,
+                               .charIndex = index,
+                               .cellWidth = cell,
+                               .lineHeight = lineHeight(),
+                               .x = x,
+                               .y = y_,
+                               .opacity = 1.0f,
+                               .angle = angle,
+                               .weight = weight,
+                               .customColour = f_.customColour};
+    }
 
     template <class Draw>
     void place(int index, State state, Draw draw) {

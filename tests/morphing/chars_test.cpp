@@ -31,8 +31,10 @@ void morphingRules(bool oversampled) {
 
 void scroll(Frame& f, HWND source, HWND partner, int index, int offset, float weight,
             COLORREF custom = 0) {
-    DrawScrollChar(source, partner, f.width, f.height, f.pixelsPerRow, f.bytes.data(), 0, index, 40,
-                   50, 10, 5, 1.0f, 0.0f, offset, weight, custom);
+    DrawScrollChar(f.image(), {.source = source, .partner = partner, .lineIndex = 0, .charIndex = index,
+                               .cellWidth = 40, .lineHeight = 50, .x = 10, .y = 5, .opacity = 1.0f,
+                               .angle = 0.0f, .weight = weight, .customColour = custom},
+                   offset);
 }
 
 TEST(MixedColour, WeightsMixChannelByChannelAndNegativeOnesPickOtherColours) {
@@ -120,10 +122,12 @@ TEST(DrawScrollChar, TheFirstTextTakesTheSecondTextsSizeWhereItHasACharacter) {
     LayoutWindow first(rtfText("HH", "Arial", 24));
     LayoutWindow second(rtfText("H", "Arial", 72));
     Frame big(200, 120), small(200, 120);
-    DrawScrollChar(first.hwnd(), second.hwnd(), 200, 120, 200, big.bytes.data(), 0, 0, 40, 100, 10, 0,
-                   1.0f, 0.0f, 0, 0.0f, 0);
-    DrawScrollChar(first.hwnd(), second.hwnd(), 200, 120, 200, small.bytes.data(), 0, 1, 40, 100, 10, 0,
-                   1.0f, 0.0f, 0, 0.0f, 0);
+    const TwoTextCharArgs at0{.source = first.hwnd(), .partner = second.hwnd(), .charIndex = 0,
+                              .cellWidth = 40, .lineHeight = 100, .x = 10};
+    TwoTextCharArgs at1 = at0;
+    at1.charIndex = 1;
+    DrawScrollChar(big.image(), at0, 0);
+    DrawScrollChar(small.image(), at1, 0);
     int l, t, r, b, l2, t2, r2, b2;
     ASSERT_TRUE(big.inkBox(l, t, r, b));
     ASSERT_TRUE(small.inkBox(l2, t2, r2, b2));
@@ -138,8 +142,9 @@ TEST(DrawMorphChar, ACharacterGrowsOutOfAPeriodAndTwoBlanksDrawNothing) {
     LayoutWindow second(rtfText("x  ", "Liberation Serif", 72));
     auto morph = [&](int index, float t) {
         Frame f(160, 120);
-        DrawMorphChar(first.hwnd(), second.hwnd(), f.width, f.height, f.pixelsPerRow, f.bytes.data(), 0,
-                      index, 60, 100, 20, 0, 1.0f, 0.0f, t, 1.0f, 0);
+        DrawMorphChar(f.image(), {.source = first.hwnd(), .partner = second.hwnd(), .charIndex = index,
+                                  .cellWidth = 60, .lineHeight = 100, .x = 20, .weight = 1.0f},
+                      t);
         return f;
     };
     const Frame dot = morph(0, 0.0f), x = morph(0, 1.0f), midway = morph(0, 0.5f);
@@ -162,8 +167,9 @@ TEST(DrawMorphChar, AFinishedMorphOfARectangleLetterShowsTheSecondText) {
     LayoutWindow second(rtfText("l", "Arial", 72, RGB(0, 0, 255)));
     auto morph = [&](float t) {
         Frame f(160, 120);
-        DrawMorphChar(first.hwnd(), second.hwnd(), f.width, f.height, f.pixelsPerRow, f.bytes.data(), 0, 0,
-                      60, 100, 20, 0, 1.0f, 0.0f, t, 0.0f, 0);
+        DrawMorphChar(f.image(), {.source = first.hwnd(), .partner = second.hwnd(), .cellWidth = 60,
+                                  .lineHeight = 100, .x = 20},
+                      t);
         return f;
     };
     const Frame start = morph(0.2f), end = morph(1.0f);
