@@ -43,7 +43,7 @@ BENCHMARK(BM_ExtractGlyphOutline)->Arg(13)->Arg(52)->Arg(104);
 // A letter filled once into a work bitmap D times its output size, then
 // reduced to coverage and blended, as the oversampled path does per letter.
 void coverage(benchmark::State& state, int D) {
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s = glyph::GlyphRenderSettings{};
     s.highQuality = true;
     s.oversampling = D;
@@ -135,7 +135,7 @@ void BM_DrawLine(benchmark::State& state) {
     EDITSTREAM stream{reinterpret_cast<UINT_PTR>(&source), 0, readSource};
     SendMessageA(window, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
 
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s = glyph::GlyphRenderSettings{};
     s.highQuality = state.range(0) != 0;
     s.oversampling = state.range(0) == 8 ? 8 : 4;

@@ -174,7 +174,7 @@ void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& im
 }  // namespace
 
 void buildNibbleCountTable() {
-    uint16_t* table = glyphSettings().nibbleCounts;
+    uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int b = 0; b < 256; ++b)
         table[b] = static_cast<uint16_t>(kBitsInNibble[b >> 4] * 256 + kBitsInNibble[b & 0x0F]);
 }
@@ -186,7 +186,7 @@ int downsampleColumns(int w) {
 
 void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int pairStride,
                        int columns, int h) {
-    const uint16_t* table = glyphSettings().nibbleCounts;
+    const uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int r = 0; r < h; ++r) {
         const uint8_t* rows = mask + static_cast<size_t>(4 * r) * maskStride;
         uint8_t* out = pairs + static_cast<size_t>(r) * pairStride;

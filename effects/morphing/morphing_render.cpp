@@ -11,7 +11,7 @@
 #include "framework/plugin_globals.h"
 #include "framework/sequence_data.h"
 #include "glyph/blend.h"
-#include "glyph/coverage.h"
+#include "glyph/frame_scope.h"
 #include "glyph/internal.h"
 
 namespace {
@@ -176,13 +176,13 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     PF_Err result = PF_Err_NONE;
     if (f.scrollControl == 2) result = speedIntegral(in_data, frameIndex, step, s, f.pos);
 
-    glyph::GlyphRenderSettings& settings = glyph::glyphSettings();
-    settings.rules = glyph::EngineRules::Morphing;
-    settings.highQuality = in_data->quality == PF_Quality_HI;
-    if (settings.highQuality) glyph::buildNibbleCountTable();
-    settings.renderScale = s;
-    settings.oversampling = 4;
-    settings.charScale = 1.0f;
+    glyph::FrameSetup setup;
+    setup.rules = glyph::EngineRules::Morphing;
+    setup.highQuality = in_data->quality == PF_Quality_HI;
+    setup.renderScale = s;
+    setup.oversampling = 4;  // the morphing effect has no antialiasing control
+    loadJitters(params, frameIndex, setup.jitter);
+    glyph::FrameScope frameScope(setup);
 
     // Codes step once every J frames: every frame at "Scrolling Speed" 100.
     int32_t J = whole((1.0 - floatValue(params, kScrollingSpeed) / 100.0) * fps + 1.0);
@@ -190,7 +190,6 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     f.codeTick = static_cast<float>(frameIndex) / static_cast<float>(J);
     f.scaleAmount = floatValueF(params, kScaleEffect);
     if (f.scaleAmount > 0.0f) f.scaleAmount *= 10.0f;
-    loadJitters(params, frameIndex, settings.jitter);
     f.leading = floatValue(params, kLeading) / 100.0;
     f.fixedCell = static_cast<float>(f.imageWidth * floatValue(params, kFixedLeaving) / 200.0);
     f.kerning = popupValue(params, kKerningType) - 1;
@@ -228,11 +227,11 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     scene.first = first.window();
     scene.second = second.window();
     scene.secondLines = second.lines();
-    settings.lineTable = second.lines();
-    settings.lineCount = second.count();
+    scene.frameScope = &frameScope;
+    // The whole-line renderer takes each line's width and height from the
+    // second text's records.
+    frameScope.setLineTable(second.lines(), second.count());
     DrawMorphTypes(f, scene);
-    settings.lineTable = nullptr;
-    settings.lineCount = 0;
-    settings.charScale = 1.0f;
+    frameScope.setLineTable(nullptr, 0);
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "glyph/frame_scope.h"
 #include "glyph/settings.h"
 #include "platform/effect_api/effect_api.h"
 #include "platform/gdi/gdi.h"
@@ -36,6 +37,7 @@ struct MorphScene {
     HWND first = nullptr;
     HWND second = nullptr;
     const glyph::LineEntry* secondLines = nullptr;
+    glyph::FrameScope* frameScope = nullptr;  // sets the character scale
 };
 
 // PF_Cmd_RENDER of the morphing effect.

@@ -95,11 +95,13 @@ public:
     }
     // Characters grow (or shrink) toward the middle of their change.
     void scaleFrom(float fraction) const {
-        if (f_.scaleAmount == 0.0f) return;
+        if (f_.scaleAmount == 0.0f || !s_.frameScope) return;
         const float m = fraction < 0.5f ? fraction : 1.0f - fraction;
-        glyph::glyphSettings().charScale = 1.0f + f_.scaleAmount * m / 50.0f;
+        s_.frameScope->setCharScale(1.0f + f_.scaleAmount * m / 50.0f);
     }
-    static void resetScale() { glyph::glyphSettings().charScale = 1.0f; }
+    void resetScale() const {
+        if (s_.frameScope) s_.frameScope->setCharScale(1.0f);
+    }
 
 private:
     static int lineLength(HWND window, int line) {
@@ -185,7 +187,7 @@ void drawUnordered(const MorphFrame& f, Painter& paint) {
                 } else {
                     paint.morphChar(j, f.morphRotate ? p * 360.0f : 0.0f, p, w);
                 }
-                Painter::resetScale();
+                paint.resetScale();
             }
             paint.endLine();
         }
@@ -215,7 +217,7 @@ void drawUnordered(const MorphFrame& f, Painter& paint) {
                     } else {
                         paint.morphChar(j, f.morphRotate ? lineFraction * 360.0f : 0.0f, lineFraction, w);
                     }
-                    Painter::resetScale();
+                    paint.resetScale();
                 }
             } else {
                 const float w = paint.weight(charFraction);
@@ -229,7 +231,7 @@ void drawUnordered(const MorphFrame& f, Painter& paint) {
                     } else {
                         paint.morphChar(j, f.morphRotate ? charFraction * 360.0f : 0.0f, charFraction, w);
                     }
-                    Painter::resetScale();
+                    paint.resetScale();
                     ++j;
                 }
                 for (; j < paint.length(); ++j) paint.notStarted(j);
@@ -311,7 +313,7 @@ void drawOrdered(const MorphFrame& f, const MorphScene& scene) {
                 for (int j = 0; j < paint.length(); ++j) change(line, j, budget, false);
                 paint.endLine();
             }
-            Painter::resetScale();
+            paint.resetScale();
             return;
         }
     }
@@ -332,7 +334,7 @@ void drawOrdered(const MorphFrame& f, const MorphScene& scene) {
         if (line < f.lineCount && type == kLinesOrderedScrolling && budget > 0) {
             paint.startLine(line);
             for (int j = 0; j < paint.length(); ++j) change(line, j, budget - done, true);
-            Painter::resetScale();
+            paint.resetScale();
             paint.endLine();
             ++line;
             drawn = true;
@@ -351,7 +353,7 @@ void drawOrdered(const MorphFrame& f, const MorphScene& scene) {
                     continue;
                 }
                 change(line, j, budget - (done - steps), true);
-                Painter::resetScale();
+                paint.resetScale();
                 reached = true;
             }
             paint.endLine();
@@ -408,5 +410,5 @@ void DrawMorphTypes(const MorphFrame& frame, const MorphScene& scene) {
         case kOrderedScrollingAll: drawOrdered(frame, scene); break;
         default: drawUnordered(frame, paint); break;
     }
-    Painter::resetScale();
+    paint.resetScale();
 }

@@ -14,15 +14,15 @@ using glyphtest::SettingsScope;
 using glyphtest::WorkDC;
 
 void useOversampling(int d) {
-    glyph::glyphSettings().oversampling = d;
-    glyph::glyphSettings().highQuality = true;
+    glyph::detail::writableGlyphSettings().oversampling = d;
+    glyph::detail::writableGlyphSettings().highQuality = true;
     glyph::buildNibbleCountTable();
 }
 
 TEST(NibbleCountTable, CountsBothNibbles) {
     SettingsScope scope;
     glyph::buildNibbleCountTable();
-    const uint16_t* t = glyph::glyphSettings().nibbleCounts;
+    const uint16_t* t = glyph::detail::writableGlyphSettings().nibbleCounts;
     EXPECT_EQ(t[0x00], 0);
     EXPECT_EQ(t[0x0F], 4);
     EXPECT_EQ(t[0xF0], 4 * 256);
@@ -66,7 +66,7 @@ TEST(Downsample, ColumnCountFollowsTheEngineRules) {
     EXPECT_EQ(glyph::downsampleColumns(0), 1);
     EXPECT_EQ(glyph::downsampleColumns(1), 1);
     EXPECT_EQ(glyph::downsampleColumns(7), 3);
-    glyph::glyphSettings().rules = glyph::EngineRules::Morphing;
+    glyph::detail::writableGlyphSettings().rules = glyph::EngineRules::Morphing;
     EXPECT_EQ(glyph::downsampleColumns(0), 0);
     EXPECT_EQ(glyph::downsampleColumns(1), 1);
     EXPECT_EQ(glyph::downsampleColumns(7), 4);

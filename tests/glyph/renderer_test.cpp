@@ -19,7 +19,7 @@ using glyphtest::SettingsScope;
 enum class Path { Direct, Over4, Over8 };
 
 void usePath(Path p) {
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s.highQuality = p != Path::Direct;
     s.oversampling = p == Path::Over8 ? 8 : 4;
     glyph::buildNibbleCountTable();
@@ -206,7 +206,7 @@ TEST(DrawChar, AHyphenGoesThroughTheFallbackAtTheUnjitteredPlace) {
         Frame still(80, 80), jittered(80, 80);
         draw(still, doc.hwnd(), 0, 20.0f, 10.0f);
         draw(still, doc.hwnd(), 1, 40.0f, 10.0f);
-        glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+        glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
         j.offsetType = 2;  // chaos jump
         j.offsetValue = 20.0f;
         draw(jittered, doc.hwnd(), 0, 20.0f, 10.0f);
@@ -237,7 +237,7 @@ TEST(DrawChar, CharScaleAndTheScaleJitterEnlargeTheGlyph) {
     usePath(Path::Over4);
     Frame one(120, 120), two(120, 120);
     draw(one, doc.hwnd(), 0, 10.0f, 10.0f);
-    glyph::glyphSettings().charScale = 2.0f;
+    glyph::detail::writableGlyphSettings().charScale = 2.0f;
     draw(two, doc.hwnd(), 0, 10.0f, 10.0f);
     EXPECT_NEAR(two.alphaSum(), 4.0 * one.alphaSum(), one.alphaSum() * 0.4);
 }
@@ -372,14 +372,14 @@ TEST(Renderers, NonsenseArgumentsDrawNothingOrSomethingButNeverFail) {
         }
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = huge.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = huge.hwnd(), .lineIndex = 0, .charIndex = 1, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 33});
-        glyph::glyphSettings().renderScale = 1e12;
-        glyph::glyphSettings().charScale = -3.0f;
+        glyph::detail::writableGlyphSettings().renderScale = 1e12;
+        glyph::detail::writableGlyphSettings().charScale = -3.0f;
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
-        glyph::glyphSettings().renderScale = nan;
+        glyph::detail::writableGlyphSettings().renderScale = nan;
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
-        glyph::glyphSettings().oversampling = 0;
+        glyph::detail::writableGlyphSettings().oversampling = 0;
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
-        glyph::glyphSettings().oversampling = -8;
+        glyph::detail::writableGlyphSettings().oversampling = -8;
         glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 1, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
     }
     SUCCEED();

@@ -8,7 +8,7 @@
 
 #include "effects/morphing/morphing_chars.h"
 #include "effects/morphing/morphing_render.h"
-#include "glyph/coverage.h"
+#include "glyph/frame_scope.h"
 #include "glyph/renderers.h"
 #include "glyph/settings.h"
 #include "platform/win/winapi.h"
@@ -19,15 +19,20 @@ namespace {
 using glyphtest::Frame;
 using glyphtest::LayoutWindow;
 using glyphtest::rtfText;
-using glyphtest::SettingsScope;
 
-void morphingRules(bool oversampled) {
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
-    s.rules = glyph::EngineRules::Morphing;
-    s.highQuality = oversampled;
-    s.oversampling = 4;
-    glyph::buildNibbleCountTable();
-}
+// The morphing effect's settings for one test, as its render driver makes
+// them for a frame.
+struct MorphingRules {
+    explicit MorphingRules(bool oversampled) : scope(setup(oversampled)) {}
+    static glyph::FrameSetup setup(bool oversampled) {
+        glyph::FrameSetup s;
+        s.oversampling = 4;
+        s.highQuality = oversampled;
+        s.rules = glyph::EngineRules::Morphing;
+        return s;
+    }
+    glyph::FrameScope scope;
+};
 
 void scroll(Frame& f, HWND source, HWND partner, int index, int offset, float weight,
             COLORREF custom = 0) {
@@ -74,8 +79,7 @@ TEST(DocCharAt, ReadsCodesAndGivesSpacesBeyondTheLine) {
 
 TEST(DrawScrollChar, ACodeShiftedOntoABlankDrawsNothing) {
     for (bool oversampled : {true, false}) {
-        SettingsScope scope;
-        morphingRules(oversampled);
+        MorphingRules rules(oversampled);
         LayoutWindow doc(rtfText("aK", "Arial", 48));
         Frame f(120, 80);
         scroll(f, doc.hwnd(), doc.hwnd(), 0, 0, 1.0f);
@@ -95,8 +99,7 @@ TEST(DrawScrollChar, ACodeShiftedOntoABlankDrawsNothing) {
 }
 
 TEST(DrawScrollChar, TheWeightMixesTheTwoTextsColours) {
-    SettingsScope scope;
-    morphingRules(false);
+    MorphingRules rules(false);
     LayoutWindow first(rtfText("H", "Arial", 64, RGB(255, 0, 0)));
     LayoutWindow second(rtfText("H", "Arial", 64, RGB(0, 0, 200)));
     auto solid = [](Frame& f) {
@@ -117,8 +120,7 @@ TEST(DrawScrollChar, TheWeightMixesTheTwoTextsColours) {
 }
 
 TEST(DrawScrollChar, TheFirstTextTakesTheSecondTextsSizeWhereItHasACharacter) {
-    SettingsScope scope;
-    morphingRules(true);
+    MorphingRules rules(true);
     LayoutWindow first(rtfText("HH", "Arial", 24));
     LayoutWindow second(rtfText("H", "Arial", 72));
     Frame big(200, 120), small(200, 120);
@@ -135,8 +137,7 @@ TEST(DrawScrollChar, TheFirstTextTakesTheSecondTextsSizeWhereItHasACharacter) {
 }
 
 TEST(DrawMorphChar, ACharacterGrowsOutOfAPeriodAndTwoBlanksDrawNothing) {
-    SettingsScope scope;
-    morphingRules(true);
+    MorphingRules rules(true);
     // Liberation Serif outlines its period as a curve, so it can morph.
     LayoutWindow first(rtfText(" x ", "Liberation Serif", 72));
     LayoutWindow second(rtfText("x  ", "Liberation Serif", 72));
@@ -161,8 +162,7 @@ TEST(DrawMorphChar, ACharacterGrowsOutOfAPeriodAndTwoBlanksDrawNothing) {
 TEST(DrawMorphChar, AFinishedMorphOfARectangleLetterShowsTheSecondText) {
     // Arial's l is a plain rectangle: no outline to morph. The text path
     // draws the letter the morph is nearer to.
-    SettingsScope scope;
-    morphingRules(true);
+    MorphingRules rules(true);
     LayoutWindow first(rtfText("W", "Arial", 72, RGB(255, 0, 0)));
     LayoutWindow second(rtfText("l", "Arial", 72, RGB(0, 0, 255)));
     auto morph = [&](float t) {
