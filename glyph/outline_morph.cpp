@@ -12,42 +12,50 @@ namespace {
 using detail::WorkMemory;
 
 // One closed chain of cubic segments: 1 + 3k points, the last equal to the
-// first. `marks` is the per-point work array of the splitter, never read here.
+// first. `marks` is the per-point work array of the splitter, never read
+// here. Both live in the block of the list the contour belongs to.
 struct Contour {
     int count = 0;
-    WorkMemory points;
-    WorkMemory marks;
-    POINT* p() const { return points.as<POINT>(); }
+    POINT* points = nullptr;
+    uint16_t* marks = nullptr;
+    POINT* p() const { return points; }
 };
 
+// A list of contours in one block of pages: the contour records, then every
+// contour's points, then every contour's marks.
 struct ContourList {
     int count = 0;
-    WorkMemory block;  // `count` contours
+    WorkMemory block;
     Contour* at(int i) const { return block.as<Contour>() + i; }
-    ~ContourList() {
-        for (int i = 0; i < count; ++i) at(i)->~Contour();
+
+    // Room for contours of the given point counts; the points are left
+    // zero.
+    bool allocate(int contours, const int* pointCounts) {
+        count = 0;
+        block.reset();
+        if (contours <= 0) return true;
+        int64_t points = 0;
+        for (int i = 0; i < contours; ++i) points += std::max(pointCounts[i], 0);
+        const size_t headers = detail::bytesFor(contours, sizeof(Contour));
+        const size_t pointBytes = points > 0 ? detail::bytesFor(points, sizeof(POINT)) : 0;
+        const size_t markBytes = points > 0 ? detail::bytesFor(points, sizeof(uint16_t)) : 0;
+        if (!headers || (points > 0 && (!pointBytes || !markBytes))) return false;
+        block = WorkMemory(headers + pointBytes + markBytes);
+        if (!block) return false;
+        auto* pointArea = reinterpret_cast<POINT*>(block.as() + headers);
+        auto* markArea = reinterpret_cast<uint16_t*>(block.as() + headers + pointBytes);
+        for (int i = 0; i < contours; ++i) {
+            Contour* c = new (at(i)) Contour();
+            c->count = std::max(pointCounts[i], 0);
+            c->points = pointArea;
+            c->marks = markArea;
+            pointArea += c->count;
+            markArea += c->count;
+        }
+        count = contours;
+        return true;
     }
 };
-
-bool allocateContours(ContourList& list, int count) {
-    list.count = 0;
-    if (count <= 0) return true;
-    list.block = WorkMemory(detail::bytesFor(count, sizeof(Contour)));
-    if (!list.block) return false;
-    for (int i = 0; i < count; ++i) new (list.at(i)) Contour();
-    list.count = count;
-    return true;
-}
-
-bool allocateContour(Contour& c, int count, const POINT* from) {
-    c.count = count;
-    if (count <= 0) return true;
-    c.points = WorkMemory(detail::bytesFor(count, sizeof(POINT)));
-    c.marks = WorkMemory(detail::bytesFor(count, sizeof(uint16_t)));
-    if (!c.points || !c.marks) return false;
-    if (from) std::memcpy(c.p(), from, sizeof(POINT) * static_cast<size_t>(count));
-    return true;
-}
 
 // Every point with the close bit ends a contour.
 bool splitContours(const GlyphOutline& o, ContourList& list) {
@@ -55,13 +63,22 @@ bool splitContours(const GlyphOutline& o, ContourList& list) {
     int closes = 0;
     for (int i = 0; i < n; ++i)
         if (o.types[i] & 1) ++closes;
-    if (!allocateContours(list, closes)) return false;
+    WorkMemory counts(detail::bytesFor(std::max(closes, 1), sizeof(int)));
+    if (!counts) return false;
     int start = 0, k = 0;
     for (int i = 0; i < n && k < closes; ++i) {
         if (!(o.types[i] & 1)) continue;
+        counts.as<int>()[k++] = i - start + 1;
+        start = i + 1;
+    }
+    if (!list.allocate(closes, counts.as<int>())) return false;
+    start = 0;
+    k = 0;
+    for (int i = 0; i < n && k < closes; ++i) {
+        if (!(o.types[i] & 1)) continue;
         Contour& c = *list.at(k++);
-        if (!allocateContour(c, i - start + 1, o.points + start)) return false;
-        std::memset(c.marks.as(), 0xFF, c.marks.size());
+        std::memcpy(c.points, o.points + start, sizeof(POINT) * static_cast<size_t>(c.count));
+        std::memset(c.marks, 0xFF, sizeof(uint16_t) * static_cast<size_t>(c.count));
         start = i + 1;
     }
     return true;
@@ -70,9 +87,9 @@ bool splitContours(const GlyphOutline& o, ContourList& list) {
 // Starts the contour at the on-curve point that is at or above and at or
 // left of every earlier candidate, so that two glyphs' contours begin at
 // comparable corners. The running best is kept in 16 bits.
-bool normaliseStart(Contour& c) {
+void normaliseStart(Contour& c) {
     const int n = c.count;
-    if (n <= 0) return true;
+    if (n <= 0) return;
     POINT* p = c.p();
     int16_t bestX = static_cast<int16_t>(p[0].x), bestY = static_cast<int16_t>(p[0].y);
     int f = 0;
@@ -83,40 +100,36 @@ bool normaliseStart(Contour& c) {
             f = k;
         }
     }
-    if (f == 0) return true;
-    WorkMemory rotated(detail::bytesFor(n, sizeof(POINT)));
-    if (!rotated) return false;
-    POINT* r = rotated.as<POINT>();
-    int j = 0;
-    for (int i = f; i < n; ++i) r[j++] = p[i];
-    for (int i = 1; i < f && j < n; ++i) r[j++] = p[i];
-    r[n - 1] = r[0];
-    std::memcpy(p, r, sizeof(POINT) * static_cast<size_t>(n));
-    return true;
+    if (f == 0) return;
+    // The closing point repeats the first, so the chain p[0] .. p[n-2] is
+    // one full turn: start it at p[f] and close it there again.
+    std::rotate(p, p + f, p + n - 1);
+    p[n - 1] = p[0];
 }
 
 bool splitAndNormalise(const GlyphOutline& o, ContourList& list) {
     if (!splitContours(o, list)) return false;
-    for (int i = 0; i < list.count; ++i)
-        if (!normaliseStart(*list.at(i))) return false;
+    for (int i = 0; i < list.count; ++i) normaliseStart(*list.at(i));
     return true;
 }
 
 // Pads the shorter list with four-point contours sitting on the first point
 // of the partner contour, so that a missing contour grows out of a point.
 bool equalise(ContourList& shorter, const ContourList& longer) {
+    WorkMemory counts(detail::bytesFor(std::max(longer.count, 1), sizeof(int)));
+    if (!counts) return false;
+    for (int i = 0; i < longer.count; ++i)
+        counts.as<int>()[i] = i < shorter.count ? shorter.at(i)->count : 4;
     ContourList padded;
-    if (!allocateContours(padded, longer.count)) return false;
+    if (!padded.allocate(longer.count, counts.as<int>())) return false;
     for (int i = 0; i < longer.count; ++i) {
         Contour& c = *padded.at(i);
         if (i < shorter.count) {
-            const Contour& s = *shorter.at(i);
-            if (!allocateContour(c, s.count, s.p())) return false;
+            std::memcpy(c.points, shorter.at(i)->points, sizeof(POINT) * static_cast<size_t>(c.count));
         } else {
             const Contour& g = *longer.at(i);
             const POINT origin = g.count > 0 ? g.p()[0] : POINT{0, 0};
-            if (!allocateContour(c, 4, nullptr)) return false;
-            for (int k = 0; k < 4; ++k) c.p()[k] = origin;
+            for (int k = 0; k < 4; ++k) c.points[k] = origin;
         }
     }
     std::swap(shorter.count, padded.count);
@@ -141,10 +154,10 @@ int mix(int a, int b, float t, double u) {
     return detail::trunc(static_cast<double>(t * static_cast<float>(b)) + u * static_cast<double>(a));
 }
 
-bool interpolate(const Contour& a, const Contour& b, float t, double u, Contour& m) {
-    const int n = std::max(a.count, b.count);
-    if (!allocateContour(m, n, nullptr)) return false;
-    if (n <= 3) return true;
+// m has room for the larger of the two counts; its points start at (0, 0).
+void interpolate(const Contour& a, const Contour& b, float t, double u, Contour& m) {
+    const int n = m.count;
+    if (n <= 3) return;
     POINT* out = m.p();
     for (int s = 0; s < n - 3; s += 3) {
         const int sa = std::min(s, a.count - 4);
@@ -156,7 +169,6 @@ bool interpolate(const Contour& a, const Contour& b, float t, double u, Contour&
             out[s + i].y = mix(pa.y, pb.y, t, u);
         }
     }
-    return true;
 }
 
 // The morph's arrays in one block, as the outline builder keeps them: the
@@ -213,15 +225,18 @@ int MorphOutlines(const GlyphOutline* first, const GlyphOutline* second, GlyphOu
     const double u = 1.0 - static_cast<double>(t);
 
     const int contours = std::max(la.count, lb.count);
-    ContourList lm;
-    if (!allocateContours(lm, contours)) return 0;
+    WorkMemory counts(detail::bytesFor(std::max(contours, 1), sizeof(int)));
+    if (!counts) return 0;
     int64_t total = 0;
     for (int i = 0; i < contours; ++i) {
-        const Contour& a = *la.at(std::min(i, la.count - 1));
-        const Contour& b = *lb.at(std::min(i, lb.count - 1));
-        if (!interpolate(a, b, t, u, *lm.at(i))) return 0;
-        total += lm.at(i)->count;
+        const int n = std::max(la.at(std::min(i, la.count - 1))->count, lb.at(std::min(i, lb.count - 1))->count);
+        counts.as<int>()[i] = n;
+        total += n;
     }
+    ContourList lm;
+    if (!lm.allocate(contours, counts.as<int>())) return 0;
+    for (int i = 0; i < contours; ++i)
+        interpolate(*la.at(std::min(i, la.count - 1)), *lb.at(std::min(i, lb.count - 1)), t, u, *lm.at(i));
     if (total > (1 << 24)) return 0;
 
     if (!allocateMorph(morph, static_cast<int>(total), contours)) return 0;

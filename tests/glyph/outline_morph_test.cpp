@@ -289,3 +289,46 @@ TEST(MorphOutlines, AnOutlineWithoutPointsMorphsIntoTheOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// The morphs of a few letter pairs at t = 0, 0.25, 0.5, 0.75 and 1, side
+// by side in one picture (outline_morph_pairs.png): each stage is a shape
+// of its own, between the two ends.
+TEST(MorphOutlines, PictureOfLetterPairs) {
+    const Pair pairs[] = {{"Liberation Serif", 'B', 'l'}, {"Arial", 'O', 'X'}, {"Arial", 'a', 'g'}};
+    const int steps[] = {0, 250, 500, 750, 1000};
+    const int cell = 200;
+    glyphtest::Frame picture(5 * cell, 3 * cell);
+    for (int row = 0; row < 3; ++row) {
+        Outline a, b;
+        ASSERT_TRUE(glyphOf(pairs[row].face, pairs[row].first, a));
+        ASSERT_TRUE(glyphOf(pairs[row].face, pairs[row].second, b));
+        std::vector<int64_t> inks;
+        for (int column = 0; column < 5; ++column) {
+            Outline m;
+            ASSERT_EQ(glyph::MorphOutlines(&a.o, &b.o, &m.o, steps[column], 1000), 1);
+            WorkDC dc(cell, cell);
+            glyph::fillOutline(dc.dc(), 100.0f, 0.0f, &m.o, 30.0f, 10.0f);
+            int64_t ink = 0;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x) {
+                    if ((GetPixel(dc.dc(), x, y) & 0xFFFFFF) != 0) continue;
+                    ++ink;
+                    uint8_t* p = picture.at(column * cell + x, row * cell + y);
+                    p[0] = 255;
+                    p[1] = 20;
+                    p[2] = 20;
+                    p[3] = 20;
+                }
+            inks.push_back(ink);
+        }
+        for (int64_t ink : inks) EXPECT_GT(ink, 200) << pairs[row].first;
+    }
+    // White behind the letters, so the picture reads without an alpha view.
+    for (size_t i = 0; i < picture.bytes.size(); i += 4)
+        if (picture.bytes[i] == 0) picture.bytes[i] = picture.bytes[i + 1] = picture.bytes[i + 2] = picture.bytes[i + 3] = 255;
+    EXPECT_TRUE(glyphtest::writePng(picture, glyphtest::outputPath("outline_morph_pairs.png")));
+}
+
+}  // namespace
