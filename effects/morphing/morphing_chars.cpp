@@ -243,7 +243,10 @@ void DrawMorphChar(const glyph::OutputImage& image, const TwoTextCharArgs& args,
     if (blankOrBreak(a)) a = ' ';
     if (blankOrBreak(b)) b = ' ';
     if (a == ' ' && b == ' ') return;
-    // A character grows out of, or shrinks into, a period.
+    // A character grows out of, or shrinks into, a period; at the ends of
+    // the morph the blank itself stands, so that a finished "Morphing All"
+    // shows the second text and not periods where it has spaces.
+    if ((b == ' ' && t >= 1.0f) || (a == ' ' && t <= 0.0f)) return;
     if (a == ' ') a = '.';
     if (b == ' ') b = '.';
 

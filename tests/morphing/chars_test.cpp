@@ -148,14 +148,17 @@ TEST(DrawMorphChar, ACharacterGrowsOutOfAPeriodAndTwoBlanksDrawNothing) {
                       t);
         return f;
     };
-    const Frame dot = morph(0, 0.0f), x = morph(0, 1.0f), midway = morph(0, 0.5f);
+    const Frame dot = morph(0, 0.001f), x = morph(0, 1.0f), midway = morph(0, 0.5f);
     EXPECT_GT(dot.inkedPixels(), 10);
-    EXPECT_LT(dot.inkedPixels() * 4, x.inkedPixels()) << "at 0 only a period";
+    EXPECT_LT(dot.inkedPixels() * 4, x.inkedPixels()) << "at first only a period";
     EXPECT_GT(midway.inkedPixels(), dot.inkedPixels());
+    // At the very start the blank itself stands, and at the very end.
+    EXPECT_EQ(morph(0, 0.0f).inkedPixels(), 0);
+    EXPECT_EQ(morph(1, 1.0f).inkedPixels(), 0);
     // The fraction is cut to thousandths.
     EXPECT_EQ(morph(0, 0.5004f).bytes, midway.bytes);
     // "x" shrinks into a period.
-    EXPECT_LT(morph(1, 1.0f).inkedPixels() * 4, morph(1, 0.0f).inkedPixels());
+    EXPECT_LT(morph(1, 0.999f).inkedPixels() * 4, morph(1, 0.0f).inkedPixels());
     EXPECT_EQ(morph(2, 0.5f).inkedPixels(), 0);
 }
 

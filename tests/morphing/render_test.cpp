@@ -174,6 +174,18 @@ TEST(MorphRender, AtPhaseOneTheMorphingTypesShowTheSecondText) {
     }
 }
 
+TEST(MorphRender, AFinishedMorphingAllLeavesTheSecondTextsSpacesBlank) {
+    MorphRender r;
+    r.setTexts(rtf("\\pard\\f1\\fs56\\cf1 SOMEWHAT\\par"), rtf("\\pard\\f1\\fs56\\cf2 ON TO  IT\\par"));
+    const Frame second = r.at("No Effect", 1.0);
+    const Frame all = r.at("Morphing All", 1.0);
+    save(all, "morphing_all_phase1_spaces.png");
+    // A period of this size covers some 25 pixels; three would show.
+    EXPECT_LT(differing(all, second) * all.width * all.height, 12) << "no periods where the second text has spaces";
+    // Just before the end the letters that go away are periods.
+    EXPECT_GT(differing(r.at("Morphing All", 0.999), second) * all.width * all.height, 40);
+}
+
 TEST(MorphRender, TextsWithDifferentLineCountsDrawTheSmallerCount) {
     MorphRender r(480, 240);
     r.setTexts(rtf("\\pard\\f0\\fs40\\cf1 one\\par two\\par three\\par"), rtf("\\pard\\f1\\fs40\\cf2 uno\\par"));
