@@ -4,6 +4,7 @@
 // chosen effect type draws.
 #include "effects/morphing/morphing_render.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "effects/morphing/morphing.h"
@@ -164,7 +165,9 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     int32_t frameIndex = 0, step = 1;
     float fps = 30.0f;
     if (in_data->local_time_step != 0) {
-        frameIndex = in_data->current_time / in_data->local_time_step;
+        // In 64 bits: the most negative time over a step of -1 would trap.
+        const int64_t n = static_cast<int64_t>(in_data->current_time) / in_data->local_time_step;
+        frameIndex = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
         fps = static_cast<float>(static_cast<uint32_t>(in_data->time_scale) /
                                  static_cast<uint32_t>(in_data->local_time_step));
         step = in_data->local_time_step;
@@ -227,6 +230,9 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     scene.first = first.window();
     scene.second = second.window();
     scene.secondLines = second.lines();
+    scene.library = &lib;
+    scene.firstDocument = first.document();
+    scene.secondDocument = second.document();
     scene.frameScope = &frameScope;
     // The whole-line renderer takes each line's width and height from the
     // second text's records.

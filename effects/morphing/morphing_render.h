@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/library_binding.h"
 #include "glyph/frame_scope.h"
 #include "glyph/settings.h"
 #include "platform/effect_api/effect_api.h"
@@ -36,6 +37,11 @@ struct MorphFrame {
 struct MorphScene {
     HWND first = nullptr;
     HWND second = nullptr;
+    // The documents, whose line lengths the library gives; without them
+    // the windows are asked.
+    const LibraryFunctions* library = nullptr;
+    HideRichDocument firstDocument = 0;
+    HideRichDocument secondDocument = 0;
     const glyph::LineEntry* secondLines = nullptr;
     glyph::FrameScope* frameScope = nullptr;  // sets the character scale
 };

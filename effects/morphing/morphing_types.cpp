@@ -41,8 +41,8 @@ public:
             case 2: x_ = std::abs(f_.imageWidth - r.width); break;
             default: break;  // the previous line's x
         }
-        lengthFirst_ = lineLength(s_.first, line);
-        lengthSecond_ = lineLength(s_.second, line);
+        lengthFirst_ = documentLineLength(s_.firstDocument, s_.first, line);
+        lengthSecond_ = documentLineLength(s_.secondDocument, s_.second, line);
         length_ = std::max(lengthFirst_, lengthSecond_);
     }
     void endLine() {
@@ -50,9 +50,9 @@ public:
     }
 
     // The whole line of `source` at once, the host told how far the frame
-    // has got first.
-    void wholeLine(HWND source) {
-        if (f_.in_data && f_.in_data->inter.progress)
+    // has got first when `report` is set.
+    void wholeLine(HWND source, bool report = true) {
+        if (report && f_.in_data && f_.in_data->inter.progress)
             f_.in_data->inter.progress(f_.in_data->effect_ref, y_, f_.imageHeight);
         DrawDocLine(image(), {.source = source,
                               .partner = s_.second,
@@ -111,6 +111,11 @@ private:
         return static_cast<int>(SendMessageA(window, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
     }
     int lineHeight() const { return s_.secondLines[line_].height; }
+    int documentLineLength(HideRichDocument document, HWND window, int line) const {
+        if (document && s_.library && s_.library->GetLengthLineHideRich)
+            return s_.library->GetLengthLineHideRich(document, line);
+        return lineLength(window, line);
+    }
     glyph::OutputImage image() const {
         return glyph::OutputImage{f_.pixels, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow};
     }
@@ -326,7 +331,7 @@ void drawOrdered(const MorphFrame& f, const MorphScene& scene) {
             const int steps = type == kOrderedScrolling ? lineSum[line] : lineMax[line];
             if (!(done + steps < budget)) break;
             paint.startLine(line);
-            paint.wholeLine(scene.second);
+            paint.wholeLine(scene.second, false);  // finished lines go unreported here
             paint.endLine();
             done += steps;
             drawn = true;

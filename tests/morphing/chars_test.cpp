@@ -182,6 +182,24 @@ TEST(DrawMorphChar, AFinishedMorphOfARectangleLetterShowsTheSecondText) {
     EXPECT_GT(r - l, 3 * (r2 - l2)) << "a W, then an l";
 }
 
+TEST(DrawDocLine, ALetterDrawnAsTextDoesNotEndTheLine) {
+    // Arial's l is a plain rectangle and goes through the text path; the
+    // o after it must still be drawn.
+    MorphingRules rules(true);
+    LayoutWindow doc(rtfText("lo", "Arial", 72));
+    const glyph::LineEntry line{.width = 60, .height = 100, .top = 0, .reserved = 0, .justification = 0,
+                                .left = 0, .allHeight = 100};
+    rules.scope.setLineTable(&line, 1);
+    Frame f(200, 120);
+    DrawDocLine(f.image(), {.source = doc.hwnd(), .partner = doc.hwnd(), .lineIndex = 0, .y = 0.0f, .x = 10.0f,
+                            .unused = 0, .opacity = 1.0f, .slope = 1.0f, .kerning = 0, .cellWidth = 0.0f});
+    const int advanceL = DocCharAdvance(doc.hwnd(), 0, 0);
+    ASSERT_GT(advanceL, 5);
+    int l, t, r, b;
+    ASSERT_TRUE(f.inkBox(l, t, r, b));
+    EXPECT_GT(r, 10 + advanceL + 15) << "the o after the l";
+}
+
 TEST(ShiftCodeInClass, CodesStayInTheirClassAndAlwaysMove) {
     struct Class {
         int lo, hi;

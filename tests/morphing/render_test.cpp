@@ -186,6 +186,29 @@ TEST(MorphRender, AFinishedMorphingAllLeavesTheSecondTextsSpacesBlank) {
     EXPECT_GT(differing(r.at("Morphing All", 0.999), second) * all.width * all.height, 40);
 }
 
+TEST(MorphRender, BySpeedTheProgressIsTheSpeedSummedOverTheEarlierFrames) {
+    MorphRender r;
+    r.setTexts(kFirst, kSecond);
+    r.set({"Effect Type=Morphing", "Scrolling Control=By Phase", "Phase=0"});
+    const Frame start = r.frame(0);
+    r.set({"Phase=1"});
+    const Frame end = r.frame(0);
+    // The second text is some 75 pixels high: 100 a frame is through it
+    // after one frame, and frame 0 has not moved.
+    r.set({"Scrolling Control=By Speed", "Speed (Pixs/Frame)=100"});
+    EXPECT_EQ(r.frame(0).bytes, start.bytes);
+    EXPECT_EQ(r.frame(1).bytes, end.bytes);
+    EXPECT_EQ(r.frame(20).bytes, end.bytes);
+    // Backwards it never starts.
+    r.set({"Speed (Pixs/Frame)=-5"});
+    EXPECT_EQ(r.frame(20).bytes, start.bytes);
+    // Slowly: half-way after about 37 pixels, as "Phase" 0.5 would be.
+    r.set({"Speed (Pixs/Frame)=1"});
+    const Frame slow = r.frame(37);
+    EXPECT_NE(slow.bytes, start.bytes);
+    EXPECT_NE(slow.bytes, end.bytes);
+}
+
 TEST(MorphRender, TextsWithDifferentLineCountsDrawTheSmallerCount) {
     MorphRender r(480, 240);
     r.setTexts(rtf("\\pard\\f0\\fs40\\cf1 one\\par two\\par three\\par"), rtf("\\pard\\f1\\fs40\\cf2 uno\\par"));
