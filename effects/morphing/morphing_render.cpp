@@ -8,74 +8,36 @@
 #include <cstring>
 
 #include "effects/morphing/morphing.h"
+#include "effects/morphing/morphing_record.h"
 #include "framework/interchange.h"
 #include "framework/plugin_globals.h"
+#include "framework/render_frame.h"
 #include "framework/sequence_data.h"
-#include "glyph/blend.h"
 #include "glyph/frame_scope.h"
 #include "glyph/internal.h"
 
 namespace {
 
+using namespace morphing;
+
 int whole(double v) { return glyph::detail::trunc(v); }
 
 constexpr char kMorphFileWarning[] = "You have a problem with creation file 'stream.tmp' or 'stream2.tmp'";
 
-const PF_ParamDefUnion& param(PF_ParamList params, int32_t index) { return params[index]->u; }
-int32_t popupValue(PF_ParamList params, int32_t index) { return param(params, index).pd.value; }
-int32_t checkboxValue(PF_ParamList params, int32_t index) { return param(params, index).bd.value; }
-int32_t sliderValue(PF_ParamList params, int32_t index) { return param(params, index).sd.value; }
-double floatValue(PF_ParamList params, int32_t index) { return param(params, index).fs_d.value; }
-float floatValueF(PF_ParamList params, int32_t index) { return static_cast<float>(floatValue(params, index)); }
-
-// A layer width of 0 would divide by zero; such a layer is drawn at scale 1.
-double renderScaleFor(int32_t outputWidth, int32_t layerWidth) {
-    if (layerWidth <= 0 || outputWidth == layerWidth) return 1.0;
-    return static_cast<double>(outputWidth) / layerWidth;
-}
-
-// "By Speed": the speed of every earlier frame, each read at its own time
-// so that keyframes count.
-PF_Err speedIntegral(PF_InData* in_data, int32_t frames, int32_t step, double renderScale, float& sum) {
-    PF_Err result = PF_Err_NONE;
-    sum = 0.0f;
-    if (!in_data->inter.checkout_param) return result;
-    for (int32_t k = 0; k < frames; ++k) {
-        PF_ParamDef def{};
-        result = in_data->inter.checkout_param(in_data->effect_ref, kSpeedPixsPerFrame, k * step, step,
-                                               in_data->time_scale, &def);
-        const float v = static_cast<float>(def.u.fs_d.value);
-        if (in_data->inter.checkin_param) in_data->inter.checkin_param(in_data->effect_ref, &def);
-        sum += v * static_cast<float>(renderScale);
-    }
-    return result;
-}
-
 void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings& j) {
     j.frameIndex = frameIndex;
-    j.speed = floatValueF(params, kSpeedOfJitters);
-    j.frequency = floatValueF(params, kFrequencyOfJitters);
-    j.seed = sliderValue(params, kJitterSeed);
-    j.offsetType = popupValue(params, kOffsetJitterType);
-    j.offsetValue = floatValueF(params, kOffsetValue);
-    j.scaleType = popupValue(params, kScaleJitterType);
-    j.scaleValue = floatValueF(params, kScaleValue);
-    j.scaleWithoutMove = checkboxValue(params, kScaleWithoutMove);
-    j.colorType = popupValue(params, kColorJitterType);
-    j.colorValue = floatValueF(params, kColorValue);
-    j.rotationType = popupValue(params, kRotationJitterType);
-    j.rotationAmount = floatValueF(params, kRotationValue);
-}
-
-// The input layer instead of the text, when the texts cannot reach the
-// library.
-void showInputLayer(PF_ParamList params, const PF_LayerDef& output) {
-    const PF_LayerDef& input = param(params, kInputLayer).ld;
-    if (!input.data || !output.data) return;
-    const int w = input.width < output.width ? input.width : output.width;
-    const int h = input.height < output.height ? input.height : output.height;
-    glyph::copyImage(reinterpret_cast<uint8_t*>(output.data), reinterpret_cast<const uint8_t*>(input.data), w,
-                     h, output.rowbytes, input.rowbytes);
+    j.speed = FloatValueF(params, kSpeedOfJitters);
+    j.frequency = FloatValueF(params, kFrequencyOfJitters);
+    j.seed = SliderValue(params, kJitterSeed);
+    j.offsetType = PopupValue(params, kOffsetJitterType);
+    j.offsetValue = FloatValueF(params, kOffsetValue);
+    j.scaleType = PopupValue(params, kScaleJitterType);
+    j.scaleValue = FloatValueF(params, kScaleValue);
+    j.scaleWithoutMove = CheckboxValue(params, kScaleWithoutMove);
+    j.colorType = PopupValue(params, kColorJitterType);
+    j.colorValue = FloatValueF(params, kColorValue);
+    j.rotationType = PopupValue(params, kRotationJitterType);
+    j.rotationAmount = FloatValueF(params, kRotationValue);
 }
 
 // Both texts of the record into "stream.tmp" and "stream2.tmp". False when
@@ -97,15 +59,15 @@ bool writeInterchangeFiles(PF_InData* in_data) {
 }
 
 // A document of the library and its line records, both released with it.
-class FrameDocument {
+class MorphDocument {
 public:
-    FrameDocument(const LibraryFunctions& lib, HideRichDocument document) : lib_(lib), document_(document) {}
-    ~FrameDocument() {
+    MorphDocument(const LibraryFunctions& lib, HideRichDocument document) : lib_(lib), document_(document) {}
+    ~MorphDocument() {
         if (lines_) VirtualFree(lines_, 0, MEM_RELEASE);
         if (document_ && lib_.DeleteHideRich) lib_.DeleteHideRich(document_);
     }
-    FrameDocument(const FrameDocument&) = delete;
-    FrameDocument& operator=(const FrameDocument&) = delete;
+    MorphDocument(const MorphDocument&) = delete;
+    MorphDocument& operator=(const MorphDocument&) = delete;
 
     // Reads the lines until the next one would overflow the frame's
     // height; `total` is the sum of heights read, the overflowing one
@@ -162,22 +124,17 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     f.pixelsPerRow = output->rowbytes / 4;
     f.pixels = reinterpret_cast<uint8_t*>(output->data);
 
-    int32_t frameIndex = 0, step = 1;
+    const int32_t frameIndex = FrameIndexOf(in_data);
     float fps = 30.0f;
-    if (in_data->local_time_step != 0) {
-        // In 64 bits: the most negative time over a step of -1 would trap.
-        const int64_t n = static_cast<int64_t>(in_data->current_time) / in_data->local_time_step;
-        frameIndex = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+    if (in_data->local_time_step != 0)
         fps = static_cast<float>(static_cast<uint32_t>(in_data->time_scale) /
                                  static_cast<uint32_t>(in_data->local_time_step));
-        step = in_data->local_time_step;
-    }
-    const double s = renderScaleFor(f.imageWidth, in_data->width);
+    const double s = RenderScaleFor(f.imageWidth, in_data->width);
 
-    f.effectType = popupValue(params, kEffectType);
-    f.scrollControl = popupValue(params, kScrollingControl);
+    f.effectType = PopupValue(params, kEffectType);
+    f.scrollControl = PopupValue(params, kScrollingControl);
     PF_Err result = PF_Err_NONE;
-    if (f.scrollControl == 2) result = speedIntegral(in_data, frameIndex, step, s, f.pos);
+    if (f.scrollControl == 2) result = SpeedIntegral(in_data, kSpeedPixsPerFrame, frameIndex, s, f.pos);
 
     glyph::FrameSetup setup;
     setup.rules = glyph::EngineRules::Morphing;
@@ -188,26 +145,25 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     glyph::FrameScope frameScope(setup);
 
     // Codes step once every J frames: every frame at "Scrolling Speed" 100.
-    int32_t J = whole((1.0 - floatValue(params, kScrollingSpeed) / 100.0) * fps + 1.0);
+    int32_t J = whole((1.0 - FloatValue(params, kScrollingSpeed) / 100.0) * fps + 1.0);
     if (J == 0) J = 1;
     f.codeTick = static_cast<float>(frameIndex) / static_cast<float>(J);
-    f.scaleAmount = floatValueF(params, kScaleEffect);
+    f.scaleAmount = FloatValueF(params, kScaleEffect);
     if (f.scaleAmount > 0.0f) f.scaleAmount *= 10.0f;
-    f.leading = floatValue(params, kLeading) / 100.0;
-    f.fixedCell = static_cast<float>(f.imageWidth * floatValue(params, kFixedLeaving) / 200.0);
-    f.kerning = popupValue(params, kKerningType) - 1;
-    f.morphRotate = checkboxValue(params, kMorphAndRotate);
-    f.phase = floatValueF(params, kPhase);
-    f.colourChoice = popupValue(params, kMorphingColor);
-    const PF_Pixel custom = param(params, kCustomColor).cd.value;
+    f.leading = FloatValue(params, kLeading) / 100.0;
+    f.fixedCell = static_cast<float>(f.imageWidth * FloatValue(params, kFixedLeaving) / 200.0);
+    f.kerning = PopupValue(params, kKerningType) - 1;
+    f.morphRotate = CheckboxValue(params, kMorphAndRotate);
+    f.phase = FloatValueF(params, kPhase);
+    f.colourChoice = PopupValue(params, kMorphingColor);
+    const PF_Pixel custom = ParamAt(params, kCustomColor).cd.value;
     f.customColour = RGB(custom.red, custom.green, custom.blue);
 
-    for (int32_t row = 0; row < f.imageHeight; ++row)
-        std::memset(f.pixels + 4 * static_cast<int64_t>(row) * f.pixelsPerRow, 0, 4 * static_cast<size_t>(f.pixelsPerRow));
+    ClearOutput(*output);
 
     if (!writeInterchangeFiles(in_data)) {
         ShowEffectWarning(kMorthingBreak, kMorphFileWarning);
-        showInputLayer(params, *output);
+        ShowInputLayer(params, *output);
         return PF_Err_NONE;
     }
 
@@ -215,11 +171,11 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     if (!lib.CreateHideRich) return result;
     const int32_t width = whole(f.imageWidth / s);
     const int32_t height = whole(f.imageHeight / s);
-    const int32_t wrap = checkboxValue(params, kWrap);
+    const int32_t wrap = CheckboxValue(params, kWrap);
     // The sign of the width picks the file: "stream.tmp" for the first text,
     // "stream2.tmp" for the second.
-    FrameDocument first(lib, lib.CreateHideRich(nullptr, width, height, wrap, s, 1.0, 0, 0, 0));
-    FrameDocument second(lib, lib.CreateHideRich(nullptr, -width, height, wrap, s, 1.0, 0, 0, 0));
+    MorphDocument first(lib, lib.CreateHideRich(nullptr, width, height, wrap, s, 1.0, 0, 0, 0));
+    MorphDocument second(lib, lib.CreateHideRich(nullptr, -width, height, wrap, s, 1.0, 0, 0, 0));
     double firstHeight = 0.0;
     if (!first.readLines(f.imageHeight, f.leading, firstHeight) ||
         !second.readLines(f.imageHeight, f.leading, f.secondHeight))

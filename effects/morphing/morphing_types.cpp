@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace morphing;
+
 int whole(double v) { return glyph::detail::trunc(v); }
 
 enum class State { Finished, Changing, NotStarted };
