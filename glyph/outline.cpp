@@ -77,7 +77,8 @@ int prepareFill(GlyphOutline* o) {
     if (count > 0) {
         std::memcpy(o->workPoints, o->points, sizeof(POINT) * count);
         std::memcpy(o->sparePoints, o->points, sizeof(POINT) * count);
-        for (int i = 0; i < count; ++i) o->workTypes[i] = static_cast<uint8_t>(o->types[i] & ~kClose);
+        for (int i = 0; i < count; ++i)
+            o->workTypes[i] = static_cast<uint8_t>(o->types[i] & ~kClose);
     }
     return count;
 }
