@@ -125,7 +125,8 @@ bool equalise(ContourList& shorter, const ContourList& longer) {
     for (int i = 0; i < longer.count; ++i) {
         Contour& c = *padded.at(i);
         if (i < shorter.count) {
-            std::memcpy(c.points, shorter.at(i)->points, sizeof(POINT) * static_cast<size_t>(c.count));
+            std::memcpy(c.points, shorter.at(i)->points,
+                        sizeof(POINT) * static_cast<size_t>(c.count));
         } else {
             const Contour& g = *longer.at(i);
             const POINT origin = g.count > 0 ? g.p()[0] : POINT{0, 0};
@@ -151,7 +152,8 @@ POINT pointOf(const Contour& c, int i) {
 // glyph morphing into itself never moves.
 int mix(int a, int b, float t, double u) {
     if (a == b) return a;
-    return detail::trunc(static_cast<double>(t * static_cast<float>(b)) + u * static_cast<double>(a));
+    return detail::trunc(static_cast<double>(t * static_cast<float>(b)) +
+                         u * static_cast<double>(a));
 }
 
 // m has room for the larger of the two counts; its points start at (0, 0).
@@ -229,14 +231,16 @@ int MorphOutlines(const GlyphOutline* first, const GlyphOutline* second, GlyphOu
     if (!counts) return 0;
     int64_t total = 0;
     for (int i = 0; i < contours; ++i) {
-        const int n = std::max(la.at(std::min(i, la.count - 1))->count, lb.at(std::min(i, lb.count - 1))->count);
+        const int n = std::max(la.at(std::min(i, la.count - 1))->count,
+                               lb.at(std::min(i, lb.count - 1))->count);
         counts.as<int>()[i] = n;
         total += n;
     }
     ContourList lm;
     if (!lm.allocate(contours, counts.as<int>())) return 0;
     for (int i = 0; i < contours; ++i)
-        interpolate(*la.at(std::min(i, la.count - 1)), *lb.at(std::min(i, lb.count - 1)), t, u, *lm.at(i));
+        interpolate(*la.at(std::min(i, la.count - 1)), *lb.at(std::min(i, lb.count - 1)), t, u,
+                    *lm.at(i));
     if (total > (1 << 24)) return 0;
 
     if (!allocateMorph(morph, static_cast<int>(total), contours)) return 0;

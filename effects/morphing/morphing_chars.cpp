@@ -17,7 +17,9 @@ namespace {
 
 int whole(double v) { return glyph::detail::trunc(v); }
 
-bool lineStart(HWND window, int line, int* start) { return glyph::layoutLineStart(window, line, start); }
+bool lineStart(HWND window, int line, int* start) {
+    return glyph::layoutLineStart(window, line, start);
+}
 
 int lineLength(HWND window, int line) {
     int start = 0;
@@ -90,7 +92,8 @@ float glyphSize(const CHARFORMATA& sizeFormat, int dpi, float scale) {
 // own character in its own format and colour. Beyond the window's line
 // there is no character of its own (the read would reach into the next
 // line), so nothing is drawn.
-void fallback(const glyph::OutputImage& image, HWND window, const TwoTextCharArgs& args, float angle) {
+void fallback(const glyph::OutputImage& image, HWND window, const TwoTextCharArgs& args,
+              float angle) {
     if (args.charIndex >= lineLength(window, args.lineIndex)) return;
     glyph::detail::WorkMemory scratch(
         glyph::detail::bytesFor(4 * static_cast<int64_t>(image.height) * image.pixelsPerRow, 1));
@@ -108,7 +111,8 @@ void fallback(const glyph::OutputImage& image, HWND window, const TwoTextCharArg
 }
 
 void drawOutline(const glyph::OutputImage& image, glyph::GlyphOutline* outline, float size,
-                 const Jittered& j, const TwoTextCharArgs& args, COLORREF colour, HFONT placingFont) {
+                 const Jittered& j, const TwoTextCharArgs& args, COLORREF colour,
+                 HFONT placingFont) {
     const int x = args.x, y = args.y;
     glyph::PlacedOutline placed;
     placed.outline = outline;
@@ -199,14 +203,16 @@ void DrawScrollChar(const glyph::OutputImage& image, const TwoTextCharArgs& args
 
     const CHARFORMATA partnerFmt = partnerFormat(source, partner, line, index);
     const CHARFORMATA sourceFmt = formatAt(source, line, index);
-    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
+    COLORREF colour =
+        MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
     const Jittered j = jitter(line, index, image.width, args.x, args.angle, colour);
 
     glyph::detail::DeviceContexts dcs;
     if (!dcs) return;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
     const float size = glyphSize(partnerFmt, dpi, j.scale);
-    glyph::detail::OwnedFont font(glyph::fontFromCharFormat(sizedLike(sourceFmt, partnerFmt), whole(size)));
+    glyph::detail::OwnedFont font(
+        glyph::fontFromCharFormat(sizedLike(sourceFmt, partnerFmt), whole(size)));
 
     glyph::GlyphOutline outline;
     if (!glyph::extractGlyphOutline(drawn, font.get(), &outline)) {
@@ -252,7 +258,8 @@ void DrawMorphChar(const glyph::OutputImage& image, const TwoTextCharArgs& args,
 
     const CHARFORMATA partnerFmt = partnerFormat(source, partner, line, index);
     const CHARFORMATA sourceFmt = formatAt(source, line, index);
-    COLORREF colour = MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
+    COLORREF colour =
+        MixedColour(sourceFmt.crTextColor, partnerFmt.crTextColor, args.weight, args.customColour);
     const Jittered j = jitter(line, index, image.width, args.x, args.angle, colour);
 
     glyph::detail::DeviceContexts dcs;
@@ -334,13 +341,15 @@ void DrawDocLine(const glyph::OutputImage& image, const DocLineArgs& args) {
             static_cast<float>(std::fabs(twipsDots * s * settings.oversampling * glyph::kPerTwip));
         if (settings.jitter.scaleWithoutMove) {
             measureHeight = h0;
-            size = hq ? oversampledSize : static_cast<float>(std::fabs(static_cast<double>(h0) * s));
+            size =
+                hq ? oversampledSize : static_cast<float>(std::fabs(static_cast<double>(h0) * s));
             glyphHeight = whole(size);
         } else {
             int height = whole(static_cast<double>(h0) * s);
             if (height == 0) height = 1;
             measureHeight = glyphHeight = height;
-            size = hq ? oversampledSize : static_cast<float>(std::abs(static_cast<int64_t>(height)));
+            size =
+                hq ? oversampledSize : static_cast<float>(std::abs(static_cast<int64_t>(height)));
         }
         LOGFONTA lf = glyph::logFontFromCharFormat(format, measureHeight);
         glyph::detail::OwnedFont measureFont(CreateFontIndirectA(&lf));

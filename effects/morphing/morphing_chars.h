@@ -33,8 +33,8 @@ struct TwoTextCharArgs {
     int x = 0;           // the cell's left edge
     int y = 0;           // the line's top
     float opacity = 1.0f;
-    float angle = 0.0f;  // degrees
-    float weight = 0.0f; // colour: 0 the source's, 1 the partner's; see MixedColour
+    float angle = 0.0f;   // degrees
+    float weight = 0.0f;  // colour: 0 the source's, 1 the partner's; see MixedColour
     COLORREF customColour = 0;
 };
 
@@ -52,10 +52,10 @@ struct DocLineArgs {
     int lineIndex = 0;
     float y = 0.0f;
     float x = 0.0f;  // the line's start
-    int unused = 0;  // passed by the callers, no effect
+    int unused = 0;  // kept-oddity: passed by the callers, no effect
     float opacity = 1.0f;
     float slope = 1.0f;
-    int kerning = 1;  // 0 By First Text, 1 Fixing Width, 2 Self
+    int kerning = 1;         // 0 By First Text, 1 Fixing Width, 2 Self
     float cellWidth = 0.0f;  // the fixed cell of Fixing Width
 };
 void DrawDocLine(const glyph::OutputImage& image, const DocLineArgs& args);

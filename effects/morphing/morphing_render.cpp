@@ -22,7 +22,8 @@ using namespace morphing;
 
 int whole(double v) { return glyph::detail::trunc(v); }
 
-constexpr char kMorphFileWarning[] = "You have a problem with creation file 'stream.tmp' or 'stream2.tmp'";
+constexpr char kMorphFileWarning[] =
+    "You have a problem with creation file 'stream.tmp' or 'stream2.tmp'";
 
 void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings& j) {
     j.frameIndex = frameIndex;
@@ -43,8 +44,10 @@ void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings&
 // Both texts of the record into "stream.tmp" and "stream2.tmp". False when
 // either file cannot be created.
 bool writeInterchangeFiles(PF_InData* in_data) {
-    HANDLE first = CreateInterchangeFile(InterchangePath(EffectKind::Morphing, g_plugin.module, kFirstInterchangeName));
-    HANDLE second = CreateInterchangeFile(InterchangePath(EffectKind::Morphing, g_plugin.module, kSecondInterchangeName));
+    HANDLE first = CreateInterchangeFile(
+        InterchangePath(EffectKind::Morphing, g_plugin.module, kFirstInterchangeName));
+    HANDLE second = CreateInterchangeFile(
+        InterchangePath(EffectKind::Morphing, g_plugin.module, kSecondInterchangeName));
     if (first == INVALID_HANDLE_VALUE || second == INVALID_HANDLE_VALUE) {
         if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
         if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
@@ -53,15 +56,18 @@ bool writeInterchangeFiles(PF_InData* in_data) {
     LockedRecord record(in_data, in_data->sequence_data);
     const MorphTextExtents texts = MorphTexts(record.bytes(), record.size());
     const uint8_t* bytes = record.bytes();
-    WriteAndCloseInterchange(first, bytes ? bytes + texts.first.offset : nullptr, bytes ? texts.first.length : 0);
-    WriteAndCloseInterchange(second, bytes ? bytes + texts.second.offset : nullptr, bytes ? texts.second.length : 0);
+    WriteAndCloseInterchange(first, bytes ? bytes + texts.first.offset : nullptr,
+                             bytes ? texts.first.length : 0);
+    WriteAndCloseInterchange(second, bytes ? bytes + texts.second.offset : nullptr,
+                             bytes ? texts.second.length : 0);
     return true;
 }
 
 // A document of the library and its line records, both released with it.
 class MorphDocument {
 public:
-    MorphDocument(const LibraryFunctions& lib, HideRichDocument document) : lib_(lib), document_(document) {}
+    MorphDocument(const LibraryFunctions& lib, HideRichDocument document)
+        : lib_(lib), document_(document) {}
     ~MorphDocument() {
         if (lines_) VirtualFree(lines_, 0, MEM_RELEASE);
         if (document_ && lib_.DeleteHideRich) lib_.DeleteHideRich(document_);
@@ -78,8 +84,9 @@ public:
         if (!document_ || !lib_.GetCountHideRich) return true;
         const int32_t n = lib_.GetCountHideRich(document_);
         if (n <= 0) return true;
-        lines_ = static_cast<glyph::LineEntry*>(VirtualAlloc(nullptr, static_cast<size_t>(n) * sizeof(glyph::LineEntry),
-                                                             MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        lines_ = static_cast<glyph::LineEntry*>(
+            VirtualAlloc(nullptr, static_cast<size_t>(n) * sizeof(glyph::LineEntry),
+                         MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         if (!lines_) return false;
         count_ = n;
         for (int32_t i = 0; i < n; ++i) {
@@ -88,7 +95,8 @@ public:
             e.height = lib_.GetHeightLineHideRich ? lib_.GetHeightLineHideRich(document_, i) : 0;
             e.top = lib_.GetTopLineHideRich ? lib_.GetTopLineHideRich(document_, i) : 0;
             e.left = lib_.GetLeftLineHideRich ? lib_.GetLeftLineHideRich(document_, i) : 0;
-            e.justification = lib_.GetJustifyLineHideRich ? lib_.GetJustifyLineHideRich(document_, i) : 0;
+            e.justification =
+                lib_.GetJustifyLineHideRich ? lib_.GetJustifyLineHideRich(document_, i) : 0;
             total += e.height * leading;
             if (static_cast<float>(total) > static_cast<float>(frameHeight)) {
                 count_ = i;
@@ -99,7 +107,9 @@ public:
     }
 
     HideRichDocument document() const { return document_; }
-    HWND window() const { return document_ && lib_.GetWNDHideRich ? lib_.GetWNDHideRich(document_) : nullptr; }
+    HWND window() const {
+        return document_ && lib_.GetWNDHideRich ? lib_.GetWNDHideRich(document_) : nullptr;
+    }
     const glyph::LineEntry* lines() const { return lines_; }
     int32_t count() const { return count_; }
 
@@ -113,8 +123,8 @@ private:
 }  // namespace
 
 PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_LayerDef* output) {
-    if (!in_data || !params || !output || !output->data || output->width <= 0 || output->height <= 0 ||
-        output->rowbytes < 4 * output->width)
+    if (!in_data || !params || !output || !output->data || output->width <= 0 ||
+        output->height <= 0 || output->rowbytes < 4 * output->width)
         return PF_Err_BAD_CALLBACK_PARAM;
 
     MorphFrame f;
@@ -134,7 +144,8 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     f.effectType = PopupValue(params, kEffectType);
     f.scrollControl = PopupValue(params, kScrollingControl);
     PF_Err result = PF_Err_NONE;
-    if (f.scrollControl == 2) result = SpeedIntegral(in_data, kSpeedPixsPerFrame, frameIndex, s, f.pos);
+    if (f.scrollControl == 2)
+        result = SpeedIntegral(in_data, kSpeedPixsPerFrame, frameIndex, s, f.pos);
 
     glyph::FrameSetup setup;
     setup.rules = glyph::EngineRules::Morphing;

@@ -20,14 +20,14 @@ struct MorphFrame {
     int32_t effectType = 0;
     int32_t scrollControl = 0;  // 1 By Phase, 2 By Speed
     float phase = 0.0f;
-    float pos = 0.0f;           // "By Speed": the speed summed over the earlier frames
-    float codeTick = 0.0f;      // frame number / code-step length
-    float scaleAmount = 0.0f;   // "Scale Effect", positive values times 10
+    float pos = 0.0f;          // "By Speed": the speed summed over the earlier frames
+    float codeTick = 0.0f;     // frame number / code-step length
+    float scaleAmount = 0.0f;  // "Scale Effect", positive values times 10
     double leading = 1.0;
-    float fixedCell = 0.0f;     // "Fixed Leaving" of half the output width
-    int32_t kerning = 1;        // 0 By First Text, 1 Fixing Width, 2 Self
+    float fixedCell = 0.0f;  // "Fixed Leaving" of half the output width
+    int32_t kerning = 1;     // 0 By First Text, 1 Fixing Width, 2 Self
     int32_t morphRotate = 0;
-    int32_t colourChoice = 3;   // "Morphing Color" 1..5
+    int32_t colourChoice = 3;  // "Morphing Color" 1..5
     COLORREF customColour = 0;
     int32_t lineCount = 0;      // lines both texts have on the frame
     double secondHeight = 0.0;  // the second text's lines, leading applied
@@ -47,7 +47,8 @@ struct MorphScene {
 };
 
 // PF_Cmd_RENDER of the morphing effect.
-PF_Err RenderMorphing(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output);
+PF_Err RenderMorphing(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                      PF_LayerDef* output);
 
 // Draws the frame's text for "Effect Type".
 void DrawMorphTypes(const MorphFrame& frame, const MorphScene& scene);

@@ -86,6 +86,8 @@ public:
     }
 
     // The colour weight of a changing character at progress fraction g.
+    // kept-oddity: "First Color" gives the second text's colour and
+    // "Second Color" the first's, as the effect always had it.
     float weight(float g) const {
         switch (f_.colourChoice) {
             case 1: return 1.0f;
@@ -121,7 +123,8 @@ private:
     glyph::OutputImage image() const {
         return glyph::OutputImage{f_.pixels, f_.imageWidth, f_.imageHeight, f_.pixelsPerRow};
     }
-    TwoTextCharArgs charArgs(HWND source, int index, int cell, int x, float angle, float weight) const {
+    TwoTextCharArgs charArgs(HWND source, int index, int cell, int x, float angle,
+                             float weight) const {
         return TwoTextCharArgs{.source = source,
                                .partner = s_.second,
                                .lineIndex = line_,
@@ -220,9 +223,11 @@ void drawUnordered(const MorphFrame& f, Painter& paint) {
                     paint.scaleFrom(lineFraction);
                     if (type == kLinesScrolling) {
                         const unsigned char a = DocCharAt(paint.first(), line, j);
-                        paint.scrollChar(j, State::Changing, randomOffset(a, tick + static_cast<unsigned>(j)), w);
+                        paint.scrollChar(j, State::Changing,
+                                         randomOffset(a, tick + static_cast<unsigned>(j)), w);
                     } else {
-                        paint.morphChar(j, f.morphRotate ? lineFraction * 360.0f : 0.0f, lineFraction, w);
+                        paint.morphChar(j, f.morphRotate ? lineFraction * 360.0f : 0.0f,
+                                        lineFraction, w);
                     }
                     paint.resetScale();
                 }
@@ -230,13 +235,15 @@ void drawUnordered(const MorphFrame& f, Painter& paint) {
                 const float w = paint.weight(charFraction);
                 int j = 0;
                 for (; j < cc && j < paint.length(); ++j) paint.finished(j);
-                if ((type == kScrollingType || type == kMorphing) && charFraction != 0.0f && j < paint.length()) {
+                if ((type == kScrollingType || type == kMorphing) && charFraction != 0.0f &&
+                    j < paint.length()) {
                     paint.scaleFrom(charFraction);
                     if (type == kScrollingType) {
                         const unsigned char a = DocCharAt(paint.first(), line, j);
                         paint.scrollChar(j, State::Changing, randomOffset(a, tick), w);
                     } else {
-                        paint.morphChar(j, f.morphRotate ? charFraction * 360.0f : 0.0f, charFraction, w);
+                        paint.morphChar(j, f.morphRotate ? charFraction * 360.0f : 0.0f,
+                                        charFraction, w);
                     }
                     paint.resetScale();
                     ++j;
@@ -297,14 +304,17 @@ void drawOrdered(const MorphFrame& f, const MorphScene& scene) {
     float p = f.phase;
     if (f.scrollControl == 2) {
         if (total == 0) total = 1;
-        p = static_cast<float>(std::clamp(static_cast<double>(f.pos), 0.0, static_cast<double>(total)) /
-                               static_cast<double>(total));
+        p = static_cast<float>(
+            std::clamp(static_cast<double>(f.pos), 0.0, static_cast<double>(total)) /
+            static_cast<double>(total));
     }
     const int64_t budget = whole(static_cast<double>(total) * p);
     Painter paint(f, scene);
     // Once the transition is through, every changing character wears the
     // second text's colour whatever the colour choice.
-    auto weightOf = [&](const Step& s) { return p >= 1.0f ? 1.0f : paint.weight(1.0f - s.remaining); };
+    auto weightOf = [&](const Step& s) {
+        return p >= 1.0f ? 1.0f : paint.weight(1.0f - s.remaining);
+    };
     auto change = [&](int line, int j, int64_t allowance, bool scaled) {
         const Codes& c = codes[line][j];
         const Step s = stepToward(c.a, c.b, static_cast<int>(allowance));
@@ -392,8 +402,8 @@ int ShiftCodeInClass(unsigned char code, int random) {
         int lo, hi, modulus, half;
     };
     static constexpr CodeClass kClasses[] = {
-        {0x20, 0x2F, 30, 15}, {0x30, 0x39, 18, 9},   {0x3A, 0x40, 12, 6},  {0x41, 0x5A, 50, 25},
-        {0x5B, 0x60, 10, 5},  {0x61, 0x7A, 50, 25},  {0x7B, 0x7E, 6, 3},   {0x7F, 0xBF, 128, 64},
+        {0x20, 0x2F, 30, 15}, {0x30, 0x39, 18, 9},  {0x3A, 0x40, 12, 6}, {0x41, 0x5A, 50, 25},
+        {0x5B, 0x60, 10, 5},  {0x61, 0x7A, 50, 25}, {0x7B, 0x7E, 6, 3},  {0x7F, 0xBF, 128, 64},
         {0xC0, 0xDF, 62, 31}, {0xE0, 0xFF, 62, 31},
     };
     const int c = code;
