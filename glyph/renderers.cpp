@@ -72,7 +72,7 @@ bool inBands(HDC compatibleWith, HDC dc, int64_t width, int64_t height, int samp
         if (!whole && !visible(static_cast<int>(top), rows)) continue;
         detail::WorkBitmap bitmap(compatibleWith, dc, static_cast<int>(width), rows);
         if (!bitmap) return false;
-        fill(static_cast<float>(top));
+        fill(static_cast<int>(top));
         blend(bitmap, static_cast<int>(top), rows);
     }
     return true;
@@ -190,12 +190,12 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         ox = fD * (L / fD - static_cast<float>(trunc(L) / D) + frac(p.x));
         oy = fD * (T / fD - static_cast<float>(trunc(T) / D) + frac(p.y));
     }
-    const auto fill = [&](float top) {
+    const auto fill = [&](int top) {
         if (p.perspective)
-            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T - top,
-                                   p.perspectiveOn, p.horizontalScale, p.tilt, p.extraAngle);
+            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T, p.perspectiveOn,
+                                   p.horizontalScale, p.tilt, p.extraAngle, top);
         else
-            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T - top);
+            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T, top);
     };
 
     if (hq) {
@@ -311,7 +311,7 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
                        int64_t{oversampledY} + top / D < image.height;
             return int64_t{directY} + top + rows >= 0 && int64_t{directY} + top < image.height;
         },
-        [&](float top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T - top); },
+        [&](int top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T, top); },
         [&](const detail::WorkBitmap& bitmap, int top, int rows) {
             if (hq) {
                 rasterizeGlyphBand(image,
