@@ -1,6 +1,7 @@
 // Entry point of "ZOL Morphing": its commands in the framework's table.
 #include "effects/morphing/morphing.h"
 #include "effects/morphing/morphing_record.h"
+#include "effects/morphing/morphing_render.h"
 #include "framework/effect_dispatch.h"
 #include "framework/effect_main.h"
 #include "framework/plugin_globals.h"
@@ -12,13 +13,14 @@ PF_Err edit(PF_InData* in_data, PF_OutData* out_data) {
 }
 
 // Keeps no folder paths and registers no file type: the preset files belong
-// to the typing effect. Drawing arrives with the glyph engine.
+// to the typing effect.
 constexpr EffectCommands kMorphingCommands{
     .kind = EffectKind::Morphing,
     .paramCount = morphing::kMorphingParamCount,
     .registerParams = RegisterMorphingParams,
     .setupSequence = SetupMorphSequence,
     .doDialog = edit,
+    .render = RenderMorphing,
     .interplay = MorphingInterplay,
 };
 

@@ -132,6 +132,17 @@ std::vector<uint8_t> typingRecord(const std::string& text) {
     return record;
 }
 
+// The morphing record: both lengths, a reserved field, the two texts.
+std::vector<uint8_t> morphRecord(const std::string& first, const std::string& second) {
+    std::vector<uint8_t> record(12 + first.size() + second.size(), 0);
+    const int32_t a = static_cast<int32_t>(first.size()), b = static_cast<int32_t>(second.size());
+    std::memcpy(record.data(), &a, 4);
+    std::memcpy(record.data() + 4, &b, 4);
+    std::memcpy(record.data() + 12, first.data(), first.size());
+    std::memcpy(record.data() + 12 + first.size(), second.data(), second.size());
+    return record;
+}
+
 // A deterministic input layer: colour ramps across and down, opaque.
 std::vector<uint8_t> gradient(int w, int h) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
@@ -156,25 +167,47 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
         std::unique_ptr<zolhost::Session> s = zolhost::newSession(row.effect, comp);
         zolhost::Instance& inst = *s->instance;
         if (row.text != "default") {
-            std::string text;
-            if (row.text.rfind("rtf:", 0) == 0) {
-                const fs::path p = fs::path(ZOL_FIXTURES_DIR) / row.text.substr(4);
+            // The morphing effect takes two texts, "+" between them:
+            // rtf:FIRST+SECOND or inline:FIRST+SECOND.
+            const bool rtf = row.text.rfind("rtf:", 0) == 0;
+            const std::string spec = row.text.substr(rtf ? 4 : 7);
+            std::vector<std::string> parts;
+            if (row.effect == "morphing") {
+                const size_t plus = spec.find('+');
+                if (plus == std::string::npos) {
+                    error = "a morphing row names two texts, FIRST+SECOND: " + row.text;
+                    return false;
+                }
+                parts = {spec.substr(0, plus), spec.substr(plus + 1)};
+            } else {
+                parts = {spec};
+            }
+            std::vector<std::string> texts;
+            for (const std::string& part : parts) {
+                if (!rtf) {
+                    texts.push_back(part);
+                    continue;
+                }
+                const fs::path p = fs::path(ZOL_FIXTURES_DIR) / part;
                 if (!fs::is_regular_file(p)) {
                     error = "no fixture " + p.string();
                     return false;
                 }
-                text = readFile(p);
-            } else {
-                text = row.text.substr(7);
+                texts.push_back(readFile(p));
             }
-            if (row.effect != "typing") {
-                error = "text fixtures are read for the typing effect only; teach typingRecord's sibling the " +
-                        row.effect + " record";
+            std::vector<uint8_t> record;
+            if (row.effect == "typing") {
+                record = typingRecord(texts[0]);
+            } else if (row.effect == "morphing") {
+                record = morphRecord(texts[0], texts[1]);
+            } else {
+                error = "text fixtures are read for the typing and morphing effects only; teach typingRecord's "
+                        "sibling the " + row.effect + " record";
                 return false;
             }
             std::vector<uint8_t> old;
             if (inst.flatten(old) != PF_Err_NONE ||
-                inst.resetup(zolhost::handles::newHostHandle(typingRecord(text))) != PF_Err_NONE) {
+                inst.resetup(zolhost::handles::newHostHandle(record)) != PF_Err_NONE) {
                 error = "the instance refused the text";
                 return false;
             }
