@@ -31,6 +31,9 @@ struct Row {
     int width = 0, height = 0;
     std::string text;  // "default", "rtf:PATH" under tests/fixtures/, or "inline:TEXT"
     int frame = 0;
+    // The output frame's size: the layer's for full resolution, half of it
+    // for half resolution, or any other lower resolution a host asks for.
+    int outWidth = 0, outHeight = 0;
     bool half = false;
     PF_Quality quality = PF_Quality_HI;
     std::string input;  // "none" or "gradient"
@@ -80,11 +83,18 @@ bool parseRow(const std::string& line, Row& row, std::string& error) {
         error = "frame is not a number: " + f[4];
         return false;
     }
-    if (f[5] != "full" && f[5] != "half") {
-        error = "resolution is not full or half: " + f[5];
+    if (f[5] == "full") {
+        row.outWidth = row.width;
+        row.outHeight = row.height;
+    } else if (f[5] == "half") {
+        row.half = true;
+        row.outWidth = row.width / 2;
+        row.outHeight = row.height / 2;
+    } else if (std::sscanf(f[5].c_str(), "%dx%d", &row.outWidth, &row.outHeight) != 2 || row.outWidth <= 0 ||
+               row.outHeight <= 0 || row.outWidth > row.width || row.outHeight > row.height) {
+        error = "resolution is not full, half or an output WIDTHxHEIGHT within the layer: " + f[5];
         return false;
     }
-    row.half = f[5] == "half";
     if (f[6] == "high") {
         row.quality = PF_Quality_HI;
     } else if (f[6] == "draft") {
@@ -214,7 +224,7 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
         }
         zolhost::applyAssignments(*s, row.assignments);
 
-        const int w = row.half ? row.width / 2 : row.width, h = row.half ? row.height / 2 : row.height;
+        const int w = row.outWidth, h = row.outHeight;
         // The world starts filled with garbage that the effect must clear.
         bytes.assign(static_cast<size_t>(w) * h * 4, uint8_t{0xCD});
         PF_LayerDef world{w, h, w * 4, reinterpret_cast<PF_Pixel*>(bytes.data())};
@@ -223,7 +233,14 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
         zolhost::CallOptions o;
         o.frame = row.frame;
         o.quality = row.quality;
-        if (row.half) o.downsampleX = o.downsampleY = PF_RationalScale{1, 2};
+        // A host's lower resolution: the layer keeps its full size, the
+        // output is the layer scaled by the downsample factors.
+        if (row.half) {
+            o.downsampleX = o.downsampleY = PF_RationalScale{1, 2};
+        } else if (w != row.width || h != row.height) {
+            o.downsampleX = PF_RationalScale{w, static_cast<uint32_t>(row.width)};
+            o.downsampleY = PF_RationalScale{h, static_cast<uint32_t>(row.height)};
+        }
         o.output = &world;
         if (row.input == "gradient") {
             inputPixels = gradient(w, h);
@@ -243,8 +260,7 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
 }
 
 void savePng(const std::vector<uint8_t>& bytes, const Row& row) {
-    const int w = row.half ? row.width / 2 : row.width, h = row.half ? row.height / 2 : row.height;
-    glyphtest::Frame f(w, h);
+    glyphtest::Frame f(row.outWidth, row.outHeight);
     f.bytes = bytes;
     glyphtest::writePng(f, glyphtest::outputPath("frozen_" + row.name + ".png"));
 }

@@ -2,12 +2,14 @@
 // plug-in and library: what the user sees for the first effect types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/handles.h"
@@ -64,6 +66,27 @@ public:
         if (half) o.downsampleX = o.downsampleY = PF_RationalScale{1, 2};
         o.output = &world;
         o.input = input;
+        lastResult = instance().send(PF_Cmd_RENDER, o);
+        return f;
+    }
+
+    // One frame at an output size of the host's choosing (a lower
+    // resolution such as 854 x 480 of a 1280 x 720 layer: the layer keeps its
+    // full size) into a world whose rows carry `padPixels` more pixels than
+    // the frame is wide, as hosts align their rows.
+    Frame frameSized(int k, int w, int h, int padPixels = 0, PF_Quality quality = PF_Quality_HI) {
+        const zolhost::Composition& c = instance().composition();
+        Frame f(w, h, padPixels);
+        std::fill(f.bytes.begin(), f.bytes.end(), uint8_t{0xCD});
+        PF_LayerDef world{w, h, f.pixelsPerRow * 4, reinterpret_cast<PF_Pixel*>(f.bytes.data())};
+        zolhost::CallOptions o;
+        o.frame = k;
+        o.quality = quality;
+        if (w != c.width || h != c.height) {
+            o.downsampleX = PF_RationalScale{w, static_cast<uint32_t>(c.width)};
+            o.downsampleY = PF_RationalScale{h, static_cast<uint32_t>(c.height)};
+        }
+        o.output = &world;
         lastResult = instance().send(PF_Cmd_RENDER, o);
         return f;
     }
@@ -475,6 +498,190 @@ TEST(TypingRender, HalfResolutionLiftsTheOversampledPathsByHalfAsMuch) {
         const double directKept =
             static_cast<double>(directHalf.alphaSum()) / static_cast<double>(directFull.alphaSum());
         EXPECT_NEAR(kept / directKept, 1.0, 0.08) << p->name;
+    }
+}
+
+// The alpha of `f` reduced to `w` x `h` by area averaging: each output pixel
+// is the mean of the source area it covers, partial pixels weighted.
+std::vector<double> areaReduced(const Frame& f, int w, int h) {
+    // Per output index, the source indices it covers with their weights.
+    auto weights = [](int from, int to) {
+        std::vector<std::vector<std::pair<int, double>>> out(static_cast<size_t>(to));
+        const double step = static_cast<double>(from) / to;
+        for (int i = 0; i < to; ++i) {
+            const double a = i * step, b = (i + 1) * step;
+            for (int j = static_cast<int>(a); j < from && j < b; ++j) {
+                const double cover = std::min<double>(b, j + 1) - std::max<double>(a, j);
+                if (cover > 0) out[static_cast<size_t>(i)].emplace_back(j, cover / step);
+            }
+        }
+        return out;
+    };
+    const auto wx = weights(f.width, w), wy = weights(f.height, h);
+    std::vector<double> rows(static_cast<size_t>(f.width) * h, 0.0), out(static_cast<size_t>(w) * h, 0.0);
+    for (int y = 0; y < h; ++y)
+        for (const auto& [sy, k] : wy[static_cast<size_t>(y)])
+            for (int x = 0; x < f.width; ++x)
+                rows[static_cast<size_t>(y) * f.width + x] +=
+                    k * f.bytes[4 * (static_cast<size_t>(sy) * f.pixelsPerRow + x)];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (const auto& [sx, k] : wx[static_cast<size_t>(x)])
+                out[static_cast<size_t>(y) * w + x] += k * rows[static_cast<size_t>(y) * f.width + sx];
+    return out;
+}
+
+// A plane of w x h values softened by a 3 x 3 box (the border left 0).
+std::vector<double> softened(const std::vector<double>& a, int w, int h) {
+    std::vector<double> out(a.size(), 0.0);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            double s = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) s += a[static_cast<size_t>(y + dy) * w + x + dx];
+            out[static_cast<size_t>(y) * w + x] = s / 9;
+        }
+    return out;
+}
+
+std::vector<double> alphaOf(const Frame& f) {
+    std::vector<double> out(static_cast<size_t>(f.width) * f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            out[static_cast<size_t>(y) * f.width + x] = f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)];
+    return out;
+}
+
+// Output sizes a host asks for below a 1280 x 720 layer: widths that are not
+// a multiple of 16 (render scales other than 1 and 1/2) and some that are.
+struct LowerResolution {
+    int width, height;
+};
+constexpr LowerResolution kLowerResolutions[] = {{854, 480}, {840, 473}, {852, 479}, {853, 480}, {999, 562},
+                                                 {1000, 563}, {1272, 716}, {720, 405}, {960, 540}, {1008, 567}};
+
+// Runs of rows holding ink, separated by empty rows: the lines of a frame.
+struct RowRun {
+    int top, bottom;
+};
+std::vector<RowRun> inkedRowRuns(const Frame& f) {
+    std::vector<RowRun> runs;
+    for (int y = 0; y < f.height; ++y) {
+        bool inked = false;
+        for (int x = 0; x < f.width && !inked; ++x)
+            inked = f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0;
+        if (!inked) continue;
+        if (!runs.empty() && runs.back().bottom == y - 1)
+            runs.back().bottom = y;
+        else
+            runs.push_back({y, y});
+    }
+    return runs;
+}
+
+// Leftmost and rightmost inked columns of rows [top, bottom]; false when
+// none.
+bool inkColumns(const Frame& f, int top, int bottom, int& left, int& right) {
+    left = f.width;
+    right = -1;
+    for (int y = std::max(0, top); y <= std::min(f.height - 1, bottom); ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= 0;
+}
+
+// A frame at any lower resolution is the full frame scaled down: the text
+// laid out at the layer's size, drawn with fonts at the render scale, each
+// line where the full frame has it, on every row of the frame (a row read
+// or written with the wrong length would shift each line further sideways
+// than the one above it). Font sizes are whole pixels at every scale, so
+// glyphs come out a few percent larger or smaller than the exact scale.
+TEST(TypingRender, LowerResolutionsGiveTheFullPictureScaledDown) {
+    const PathRow* paths[] = {&kPaths[0], &kPaths[1], &kPaths[2]};
+    for (const PathRow* p : paths) {
+        TypingRender r(1280, 720);
+        r.setText(kThreeParagraphs);
+        r.set({"Effect Type=Static Text", std::string("Hight Quality of Antialiasing=") + p->highQuality});
+        const Frame full = r.frame(0, false, p->quality);
+        const std::vector<RowRun> lines = inkedRowRuns(full);
+        ASSERT_EQ(lines.size(), 3u) << p->name;
+        for (const LowerResolution& size : kLowerResolutions) {
+            const int w = size.width, h = size.height;
+            const std::string what = std::string(p->name) + " at " + std::to_string(w) + "x" + std::to_string(h);
+            const Frame low = r.frameSized(0, w, h, 0, p->quality);
+            ASSERT_EQ(r.lastResult, PF_Err_NONE) << what;
+            if (w == 854) save(low, std::string("lowres_854_") + p->name + ".png");
+            const double scale = static_cast<double>(w) / full.width;
+            // Every line in its own band of rows, at its own place across.
+            const std::vector<RowRun> lowLines = inkedRowRuns(low);
+            ASSERT_EQ(lowLines.size(), lines.size()) << what;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_NEAR(lowLines[i].top, lines[i].top * scale, 4) << what << ", line " << i;
+                EXPECT_NEAR(lowLines[i].bottom, lines[i].bottom * scale, 4) << what << ", line " << i;
+                int fl, fr, l, rr;
+                ASSERT_TRUE(inkColumns(full, lines[i].top, lines[i].bottom, fl, fr));
+                ASSERT_TRUE(inkColumns(low, lowLines[i].top, lowLines[i].bottom, l, rr)) << what;
+                // A line's ends move by the few percent of its glyphs' size.
+                const double slack = 3 + 0.06 * (fr - fl) * scale;
+                EXPECT_NEAR(l, fl * scale, slack) << what << ", line " << i;
+                EXPECT_NEAR(rr, fr * scale, slack) << what << ", line " << i;
+            }
+            // The picture itself: the full frame reduced by area averaging
+            // against the frame, both softened, at the best shift of up to
+            // two pixels. Displaced ink would count twice its amount.
+            const std::vector<double> reduced = softened(areaReduced(full, w, h), w, h);
+            const std::vector<double> small = softened(alphaOf(low), w, h);
+            double ink = 0, lowInk = 0;
+            for (size_t i = 0; i < reduced.size(); ++i) ink += reduced[i], lowInk += small[i];
+            ASSERT_GT(ink, 0) << what;
+            EXPECT_NEAR(lowInk / ink, 1.0, 0.15) << what;
+            double best = 1e30;
+            for (int sy = -2; sy <= 2; ++sy)
+                for (int sx = -2; sx <= 2; ++sx) {
+                    double diff = 0;
+                    for (int y = 2; y + 2 < h; ++y)
+                        for (int x = 2; x + 2 < w; ++x)
+                            diff += std::abs(reduced[static_cast<size_t>(y + sy) * w + x + sx] -
+                                             small[static_cast<size_t>(y) * w + x]);
+                    best = std::min(best, diff);
+                }
+            EXPECT_LT(best / ink, 0.8) << what;
+        }
+    }
+}
+
+// Hosts hand worlds whose rows are longer than the frame is wide (rows
+// aligned to 16, 32 or 64 bytes). The effect draws each row where the row
+// bytes put it: the same pixels as in a world of packed rows, and the
+// padding cleared, never drawn on.
+TEST(TypingRender, PaddedRowsHoldTheSamePicture) {
+    for (const PathRow& p : kPaths) {
+        TypingRender r(1280, 720);
+        r.setText(kThreeParagraphs);
+        r.set({"Effect Type=Static Text", std::string("Hight Quality of Antialiasing=") + p.highQuality});
+        for (const LowerResolution size : {LowerResolution{854, 480}, LowerResolution{1280, 720}}) {
+            const int w = size.width, h = size.height;
+            const Frame packed = r.frameSized(0, w, h, 0, p.quality);
+            for (int pad : {3, (16 - w % 16) % 16 + 16}) {
+                const std::string what = std::string(p.name) + " at " + std::to_string(w) + " with " +
+                                         std::to_string(pad) + " pixels of padding";
+                const Frame padded = r.frameSized(0, w, h, pad, p.quality);
+                ASSERT_EQ(r.lastResult, PF_Err_NONE) << what;
+                int differing = 0, paddingTouched = 0;
+                for (int y = 0; y < h; ++y) {
+                    differing += std::memcmp(packed.bytes.data() + 4 * static_cast<size_t>(y) * packed.pixelsPerRow,
+                                             padded.bytes.data() + 4 * static_cast<size_t>(y) * padded.pixelsPerRow,
+                                             4 * static_cast<size_t>(w)) != 0;
+                    const uint8_t* row = padded.bytes.data() + 4 * static_cast<size_t>(y) * padded.pixelsPerRow;
+                    for (int b = 4 * w; b < 4 * padded.pixelsPerRow; ++b) paddingTouched += row[b] != 0;
+                }
+                EXPECT_EQ(differing, 0) << what << ": rows that differ from the packed world's";
+                EXPECT_EQ(paddingTouched, 0) << what << ": padding bytes not cleared";
+            }
+        }
     }
 }
 }  // namespace
