@@ -229,6 +229,9 @@ void TEditForm::run(Tool tool) {
                     p = q + 1;  // past the space that ended it
                 }
             } else {
+                // Each line starts where the control says, so p is the
+                // letter's own position (a paragraph break passed counts
+                // its two): the range end compares with it as it stands.
                 for (int p = start; going && p < end; ++p) {
                     if (!visit(p, p + 1)) {
                         going = false;

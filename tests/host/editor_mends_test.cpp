@@ -50,6 +50,12 @@ std::string morphFirstText(const std::string& project) {
     return tail(bytes, 12).substr(0, static_cast<size_t>(cli::word(bytes, 0)));
 }
 
+std::string morphSecondText(const std::string& project) {
+    auto bytes = cli::sequenceData(project);
+    if (bytes.size() < 12) return {};
+    return tail(bytes, 12 + static_cast<size_t>(cli::word(bytes, 0)));
+}
+
 // The colour each letter of `letters` is written in: the index of the
 // colour table in force where the letter stands in the rich text.
 std::vector<std::array<int, 3>> colourTable(const std::string& rtf) {
@@ -101,14 +107,20 @@ TEST(EditorMends, SelectingAMixedSizeTextKeepsItsSizes) {
     std::string project = makeProject(dir, "morphing",
                                       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 small \\fs40 large\\par}",
                                       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 one \\fs40 two\\par}");
+    // The size box shows 20 for "large", then 10 for the whole text (the
+    // size of its first character); in the second text, 20 again.
     cli::Result r = edit(dir, project, R"([
-        {"select": [0, -1]}, {"select": [2, 9]},
-        {"select": [0, -1], "in": "RichEdit2"}, {"select": [0, -1], "in": "RichEdit1"},
+        {"select": [6, 11]}, {"select": [0, -1]},
+        {"select": [4, 7], "in": "RichEdit2"}, {"select": [0, -1], "in": "RichEdit2"},
+        {"select": [6, 11], "in": "RichEdit1"}, {"select": [0, -1]},
         {"click": "BtnOk"}])");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string rtf = morphFirstText(project);
     EXPECT_TRUE(std::regex_search(rtf, std::regex(R"(\\fs20[^ ]* small )"))) << rtf;
     EXPECT_TRUE(std::regex_search(rtf, std::regex(R"(\\fs40 large)"))) << rtf;
+    const std::string two = morphSecondText(project);
+    EXPECT_TRUE(std::regex_search(two, std::regex(R"(\\fs20[^ ]* one )"))) << two;
+    EXPECT_TRUE(std::regex_search(two, std::regex(R"(\\fs40 two)"))) << two;
 }
 
 // The user's own size change still applies.
