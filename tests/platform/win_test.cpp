@@ -536,8 +536,9 @@ TEST(Windows, SetParentMovesAWindowAndRefusesLoops) {
     EXPECT_EQ(GetParent(b), nullptr);
     // Refused, changing nothing: a parent that does not exist, itself, its
     // own child, a window that does not exist.
-    EXPECT_EQ(SetParent(a, nullptr), nullptr);
-    ASSERT_NE(SetParent(b, a), nullptr);
+    // b had no parent: the previous one it reports is null.
+    EXPECT_EQ(SetParent(b, a), nullptr);
+    ASSERT_EQ(GetParent(b), a);
     EXPECT_EQ(SetParent(a, FieldToHandle<HWND>(0x7FFF0001u)), nullptr);
     EXPECT_EQ(SetParent(a, a), nullptr);
     EXPECT_EQ(SetParent(a, b), nullptr);
