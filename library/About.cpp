@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/owners.h"
+
 namespace zol {
 
 namespace {
@@ -12,40 +14,32 @@ constexpr int kPictureHeight = 400;
 // The product's picture: a dark field with the product's name, drawn once
 // per window so nothing outlives it.
 HBITMAP makePicture() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = screen ? CreateCompatibleDC(screen) : nullptr;
-    HBITMAP bitmap = screen ? CreateCompatibleBitmap(screen, kPictureWidth, kPictureHeight) : nullptr;
-    if (screen) ReleaseDC(nullptr, screen);
-    if (!dc || !bitmap) {
-        if (dc) DeleteDC(dc);
-        if (bitmap) DeleteObject(bitmap);
-        return nullptr;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    for (int band = 0; band < 8; ++band) {
-        RECT r{0, band * kPictureHeight / 8, kPictureWidth, (band + 1) * kPictureHeight / 8};
-        HBRUSH brush = CreateSolidBrush(RGB(0, 0, static_cast<BYTE>(64 + band * 20)));
-        if (brush) {
-            FillRect(dc, &r, brush);
-            DeleteObject(brush);
+    gdi::ScreenDC screen;
+    if (!screen) return nullptr;
+    gdi::MemoryDC dc(screen.get());
+    gdi::OwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), kPictureWidth, kPictureHeight));
+    if (!dc || !bitmap) return nullptr;
+    {
+        gdi::Selection onBitmap(dc.get(), bitmap.get());
+        for (int band = 0; band < 8; ++band) {
+            RECT r{0, band * kPictureHeight / 8, kPictureWidth, (band + 1) * kPictureHeight / 8};
+            gdi::OwnedBrush brush(CreateSolidBrush(RGB(0, 0, static_cast<BYTE>(64 + band * 20))));
+            if (brush) FillRect(dc.get(), &r, brush.get());
         }
+        SetBkMode(dc.get(), TRANSPARENT);
+        auto line = [&](const char* text, int height, int top, COLORREF colour) {
+            gdi::SelectedFont font(dc.get(), gdi::OwnedFont(CreateFontA(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET,
+                                                                        0, 0, PROOF_QUALITY, 0, "Arial")));
+            SetTextColor(dc.get(), colour);
+            TextOutA(dc.get(), 20, top, text, static_cast<int>(std::strlen(text)));
+        };
+        line("Quendrasil", 40, 120, RGB(255, 220, 96));
+        line("ZOL Quillarine", 24, 180, RGB(255, 255, 255));
+        line("ZOL Morphing", 24, 215, RGB(255, 255, 255));
+        line("ZOL Digitalizer", 24, 250, RGB(255, 255, 255));
     }
-    SetBkMode(dc, TRANSPARENT);
-    auto line = [&](const char* text, int height, int top, COLORREF colour) {
-        HFONT font = CreateFontA(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0, "Arial");
-        HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-        SetTextColor(dc, colour);
-        TextOutA(dc, 20, top, text, static_cast<int>(std::strlen(text)));
-        if (oldFont) SelectObject(dc, oldFont);
-        if (font) DeleteObject(font);
-    };
-    line("Quendrasil", 40, 120, RGB(255, 220, 96));
-    line("ZOL Quillarine", 24, 180, RGB(255, 255, 255));
-    line("ZOL Morphing", 24, 215, RGB(255, 255, 255));
-    line("ZOL Digitalizer", 24, 250, RGB(255, 255, 255));
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    return bitmap;
+    // The picture leaves the context before it goes to its owner.
+    return bitmap.release();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "library/About.h"
 #include "library/ConstAEFF.h"
+#include "platform/gdi/owners.h"
 
 #define ZOLEXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,9 +39,8 @@ void store32(uint8_t* p, int32_t v) {
 }
 
 int screenPixelsPerInch() {
-    HDC screen = GetDC(nullptr);
-    int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
+    gdi::ScreenDC screen;
+    int ppi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return ppi > 0 ? ppi : 96;
 }
 
@@ -225,11 +225,11 @@ void TSimbolsDlg::OkClick(TObject*) {
         Application()->MessageBox("length of text must be more 2", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    uint8_t* block = nullptr;
+    gdi::PageMemory memory;
     try {
-        block = static_cast<uint8_t*>(
-            VirtualAlloc(nullptr, SymbolSetBytes(static_cast<size_t>(length)), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (!block) throw std::bad_alloc();
+        memory = gdi::PageMemory(SymbolSetBytes(static_cast<size_t>(length)));
+        if (!memory) throw std::bad_alloc();
+        uint8_t* block = memory.as<uint8_t>();
         int32_t count = 0;
         for (int32_t p = 0; p < length; ++p) {
             RichEdit1->Select(p, p + 1);
@@ -256,13 +256,14 @@ void TSimbolsDlg::OkClick(TObject*) {
         }
         store32(block, count);
     } catch (...) {
-        if (block) VirtualFree(block, 0, MEM_RELEASE);
+        memory.reset();
         Application()->MessageBox("You have the big problem", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    // Only a complete new set replaces the caller's.
-    if (EditedSet) VirtualFree(EditedSet, 0, MEM_RELEASE);
-    EditedSet = reinterpret_cast<SymbolSet*>(block);
+    // Only a complete new set replaces the caller's, whose block goes back
+    // to the page allocator; the new one passes to the caller.
+    gdi::PageMemory previous = gdi::PageMemory::adopt(EditedSet);
+    EditedSet = static_cast<SymbolSet*>(memory.release());
 }
 
 void TSimbolsDlg::OpenClick(TObject*) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "library/ConstAEFF.h"
+#include "platform/gdi/owners.h"
 
 namespace zol {
 
@@ -74,9 +75,8 @@ std::vector<FontFamily> BuildFontFamilyList() {
     LOGFONTA filter;
     std::memset(&filter, 0, sizeof filter);
     filter.lfCharSet = DEFAULT_CHARSET;
-    HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExA(screen, &filter, collectFamilies, reinterpret_cast<LPARAM>(&found), 0);
-    if (screen) ReleaseDC(nullptr, screen);
+    gdi::ScreenDC screen;
+    EnumFontFamiliesExA(screen.get(), &filter, collectFamilies, reinterpret_cast<LPARAM>(&found), 0);
     std::vector<FontFamily> list;
     for (const auto& [name, flag] : found) list.push_back({name, flag});
     return list;  // the map kept them sorted byte-wise
@@ -88,9 +88,8 @@ std::vector<FaceScript> ScriptsOfFace(const std::string& face) {
     std::memset(&filter, 0, sizeof filter);
     filter.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(filter.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    HDC screen = GetDC(nullptr);
-    if (!face.empty()) EnumFontFamiliesExA(screen, &filter, collectScripts, reinterpret_cast<LPARAM>(&found), 0);
-    if (screen) ReleaseDC(nullptr, screen);
+    gdi::ScreenDC screen;
+    if (!face.empty()) EnumFontFamiliesExA(screen.get(), &filter, collectScripts, reinterpret_cast<LPARAM>(&found), 0);
     std::vector<FaceScript> scripts;
     for (const auto& [name, charset] : found) scripts.push_back({name, charset});
     if (scripts.empty()) scripts.push_back({"Default", 1});
@@ -98,32 +97,25 @@ std::vector<FaceScript> ScriptsOfFace(const std::string& face) {
 }
 
 HBITMAP LetterPicture(const char* glyph, const LetterStyle& style) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-    if (screen) ReleaseDC(nullptr, screen);
-    if (!dc || !bitmap) {
-        if (dc) DeleteDC(dc);
-        if (bitmap) DeleteObject(bitmap);
-        return nullptr;
+    gdi::ScreenDC screen;
+    gdi::MemoryDC dc(screen.get());
+    gdi::OwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), 16, 16));
+    screen.reset();
+    if (!dc || !bitmap) return nullptr;
+    {
+        gdi::Selection onBitmap(dc.get(), bitmap.get());
+        RECT all{0, 0, 16, 16};
+        if (gdi::OwnedBrush back{CreateSolidBrush(style.ground)}) FillRect(dc.get(), &all, back.get());
+        gdi::SelectedFont font(dc.get(),
+                               gdi::OwnedFont(CreateFontA(style.height, 0, 0, 0, style.weight, style.italic,
+                                                          style.underline, style.strike, ANSI_CHARSET, 0, 0,
+                                                          PROOF_QUALITY, 0, style.face)));
+        SetBkMode(dc.get(), TRANSPARENT);
+        SetTextColor(dc.get(), style.ink);
+        TextOutA(dc.get(), style.x, style.y, glyph, static_cast<int>(std::strlen(glyph)));
     }
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all{0, 0, 16, 16};
-    if (HBRUSH back = CreateSolidBrush(style.ground)) {
-        FillRect(dc, &all, back);
-        DeleteObject(back);
-    }
-    HFONT font = CreateFontA(style.height, 0, 0, 0, style.weight, style.italic, style.underline, style.strike,
-                             ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0, style.face);
-    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, style.ink);
-    TextOutA(dc, style.x, style.y, glyph, static_cast<int>(std::strlen(glyph)));
-    if (oldFont) SelectObject(dc, oldFont);
-    if (font) DeleteObject(font);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
+    // The picture leaves the context before it goes to its owner.
+    return bitmap.release();
 }
 
 void AddFacePictures(TImageList* list) {
@@ -201,7 +193,10 @@ void FontBoxes::Follow(TRichEdit& text) {
             break;
         }
     face_->SetItemIndex(at);
-    fillScripts();
+    // The scripts of that face, as a face change without applying: when the
+    // current script is not among them the first one becomes current, and
+    // the next face or script the user picks goes on from it.
+    FaceChanged(nullptr, false);
     const int charset = sel.Charset();
     int script = script_->Items.empty() ? -1 : 0;
     for (size_t i = 0; i < script_->Objects.size(); ++i)

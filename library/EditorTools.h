@@ -65,8 +65,10 @@ public:
     // Face name and current script onto the selection.
     void UpdateFont(TRichEdit& text);
     // The boxes follow the selection: face (the first not less than the
-    // selection's, byte-wise), script (the selection's character set, else
-    // the first; the current script is kept) and size in whole points.
+    // selection's, byte-wise) and its scripts as FaceChanged refreshes them
+    // (the current script becomes the first when the face lacks it), then
+    // the script shown is the selection's character set, else the first (the
+    // current script stays), and the size in whole points.
     void Follow(TRichEdit& text);
     // The size box's text onto the selection when it is a whole number from
     // 1 to 255; anything else is ignored.

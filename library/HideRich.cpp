@@ -7,6 +7,7 @@
 
 #include "library/ConstAEFF.h"
 #include "library_api/HideRichApi.h"
+#include "platform/gdi/owners.h"
 
 #define ZOLEXPORT extern "C" __attribute__((visibility("default")))
 
@@ -14,66 +15,30 @@ namespace zol {
 
 namespace {
 
-// The library's application object: it owns every document, and destroys
-// those nobody deleted when the library is unloaded.
-struct TApplication {
-    std::map<THideForm*, uint32_t> forms;  // each form and its document handle
-    ~TApplication() {
+// The documents alive, each with its handle. The forms belong to the
+// application object; those nobody deleted go when the library is
+// unloaded, while their code is still there.
+struct TDocuments {
+    std::map<THideForm*, uint32_t> forms;
+    ~TDocuments() {
         for (auto [form, handle] : forms) {
             ZolHandleRemove(ZolKind_Document, handle);
-            delete form;
+            form->Free();
         }
     }
 };
-TApplication Application;
+TDocuments Documents;
 
 const int kModuleAnchor = 0;
 
 // ---------------------------------------------------------------- fonts
 
-// The drawing surface of a measurement: a memory context made compatible
-// with the screen, released with it.
-class MeasureDC {
-public:
-    MeasureDC() {
-        screen_ = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen_);
-    }
-    ~MeasureDC() {
-        if (dc_) DeleteDC(dc_);
-        if (screen_) ReleaseDC(nullptr, screen_);
-    }
-    MeasureDC(const MeasureDC&) = delete;
-    MeasureDC& operator=(const MeasureDC&) = delete;
-    HDC dc() const { return dc_; }
-    HDC screen() const { return screen_; }
-
-private:
-    HDC screen_ = nullptr;
-    HDC dc_ = nullptr;
-};
-
-// A font selected into a context for the length of one measurement or
-// drawing; deselected and destroyed when it goes.
-class SelectedFont {
-public:
-    SelectedFont(HDC dc, const LOGFONTA& lf) : dc_(dc) {
-        font_ = CreateFontIndirectA(&lf);
-        if (font_ && dc_) old_ = SelectObject(dc_, font_);
-    }
-    ~SelectedFont() {
-        if (old_) SelectObject(dc_, old_);
-        if (font_) DeleteObject(font_);
-    }
-    SelectedFont(const SelectedFont&) = delete;
-    SelectedFont& operator=(const SelectedFont&) = delete;
-    bool ok() const { return font_ && old_; }
-
-private:
-    HDC dc_;
-    HFONT font_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-};
+// The drawing surface of a measurement is a memory context made compatible
+// with the screen (gdi::MeasuringDC); each character's font is made,
+// selected, deselected and destroyed around its one measurement or drawing
+// (gdi::SelectedFont).
+using gdi::MeasuringDC;
+using gdi::SelectedFont;
 
 void copyFace(LOGFONTA& lf, const CHARFORMATA& cf) {
     size_t n = strnlen(cf.szFaceName, sizeof cf.szFaceName);
@@ -119,6 +84,11 @@ SIZE extent(HDC dc, const SelectedChar& ch) {
     return s;
 }
 
+// The control's character for a manual line break (\line of rich text): it
+// ends its display line and takes one position, like no character of the
+// line.
+constexpr char kManualLineBreak = '\v';
+
 bool isMark(char c) { return c == ' ' || c == '.' || c == ','; }
 
 int64_t NextTab(int64_t x) { return 50 * static_cast<int64_t>(RoundEven(static_cast<double>(x) / 50.0 - 0.5)) + 50; }
@@ -133,35 +103,28 @@ class Surface {
 public:
     Surface(HDC screen, int32_t width, int32_t height) {
         if (!screen || width <= 0 || height <= 0) return;
-        dc_ = CreateCompatibleDC(screen);
-        bitmap_ = CreateCompatibleBitmap(screen, width, height);
+        dc_ = gdi::MemoryDC(screen);
+        bitmap_ = gdi::OwnedBitmap(CreateCompatibleBitmap(screen, width, height));
         if (!dc_ || !bitmap_) return;
-        old_ = SelectObject(dc_, bitmap_);
-        if (!old_ || !ZolGetBitmapBits(bitmap_, &bits_) || bits_.bitsPerPixel != 32) return;
+        selected_ = gdi::Selection(dc_.get(), bitmap_.get());
+        if (!selected_.ok() || !ZolGetBitmapBits(bitmap_.get(), &bits_) || bits_.bitsPerPixel != 32) return;
         RECT all{0, 0, width, height};
         HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        FillRect(dc_, &all, white);
-        SetBkMode(dc_, TRANSPARENT);
+        FillRect(dc_.get(), &all, white);
+        SetBkMode(dc_.get(), TRANSPARENT);
         width_ = width;
         height_ = height;
         ok_ = true;
     }
-    ~Surface() {
-        if (old_) SelectObject(dc_, old_);
-        if (bitmap_) DeleteObject(bitmap_);
-        if (dc_) DeleteDC(dc_);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
     bool ok() const { return ok_; }
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.get(); }
 
     // Draws the character at (x0, y) and writes the coverage of its cell,
     // columns x0 .. x0 + cx, every row, into the caller's pixels.
     void cell(const SelectedChar& ch, COLORREF colour, int32_t x0, int32_t cx, int32_t y, bool inverted,
               uint32_t* pixels) {
-        SetTextColor(dc_, colour);
-        TextOutA(dc_, x0, y, ch.text, ch.length);
+        SetTextColor(dc_.get(), colour);
+        TextOutA(dc_.get(), x0, y, ch.text, ch.length);
         const uint32_t rgb = colour & 0x00FFFFFF;
         int32_t from = std::max(x0, 0);
         int32_t to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(x0) + cx, width_ - 1));
@@ -180,9 +143,10 @@ public:
     }
 
 private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    // Released in reverse: the bitmap selected out, deleted, then the context.
+    gdi::MemoryDC dc_;
+    gdi::OwnedBitmap bitmap_;
+    gdi::Selection selected_;
     ZolBitmapBits bits_{};
     int32_t width_ = 0, height_ = 0;
     bool ok_ = false;
@@ -208,9 +172,21 @@ DWORD readFromMemory(UINT_PTR cookie, BYTE* buffer, LONG size, LONG* transferred
 
 // ---------------------------------------------------------------- the form
 
-THideForm::THideForm() {
-    RichEdit1 = CreateWindowExA(0, RICHEDIT_CLASSA, "", 0, 0, 0, 120, 158, nullptr, nullptr, nullptr, nullptr);
-    if (!RichEdit1) throw std::runtime_error("the rich-text control could not be created");
+THideForm::THideForm(forms::TComponent* owner) : forms::TForm(owner) {
+    Name = "HideForm";
+    BorderStyle = forms::bsNone;
+    ClientWidth = 120;
+    ClientHeight = 158;
+    Width = 120;
+    Height = 158;
+    RichEdit1 = new forms::TRichEdit(this);
+    RichEdit1->Name = "RichEdit1";
+    RichEdit1->SetParent(this);
+    if (!RichEdit1->Handle()) throw std::runtime_error("the rich-text control could not be created");
+    // Nobody follows the selection of a hidden document: its moves, one per
+    // measured character, need not be reported to the form.
+    RichEdit1->Perform(EM_SETEVENTMASK, 0, 0);
+    RichEdit1->SetBounds(0, 0, 120, 158);
     CHARFORMATA cf{};
     cf.cbSize = sizeof cf;
     cf.dwMask = CFM_ALL;
@@ -218,17 +194,20 @@ THideForm::THideForm() {
     cf.crTextColor = RGB(255, 0, 0);
     cf.bCharSet = RUSSIAN_CHARSET;
     std::strcpy(cf.szFaceName, "Arial");
-    SendMessageA(RichEdit1, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
-    SendMessageA(RichEdit1, EM_SETBKGNDCOLOR, 0, RGB(0, 0, 0));
-    FormCreate();
+    RichEdit1->Perform(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    RichEdit1->Perform(EM_SETBKGNDCOLOR, 0, RGB(0, 0, 0));
+    SaveDialog1 = new forms::TSaveDialog(this);
+    SaveDialog1->Name = "SaveDialog1";
+    SaveDialog1->DefaultExt = "rtf";
+    SaveDialog1->FileName = "*.rtf";
+    SaveDialog1->Filter = "Rich Text Format|rtf";
+    SaveDialog1->Title = "Save RTF File";
+    OnCreate = forms::Bind(this, &THideForm::FormCreate);
 }
 
-THideForm::~THideForm() {
-    DeleteInfo();
-    if (RichEdit1) DestroyWindow(RichEdit1);
-}
+THideForm::~THideForm() { DeleteInfo(); }
 
-void THideForm::FormCreate() {
+void THideForm::FormCreate(forms::TObject*) {
     char name[1024] = {};
     HMODULE self = GetModuleHandleFromAddress(&kModuleAnchor);
     GetModuleFileNameA(self, name, sizeof name);
@@ -237,18 +216,20 @@ void THideForm::FormCreate() {
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
     StreamFile = folder + kStreamFileName;
     Stream2File = folder + kStream2FileName;
-    HDC screen = GetDC(nullptr);
-    if (screen) {
-        pixelsPerInch_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
+    gdi::ScreenDC screen;
+    if (screen) pixelsPerInch_ = GetDeviceCaps(screen.get(), LOGPIXELSY);
     if (pixelsPerInch_ <= 0) pixelsPerInch_ = 96;
 }
 
-void THideForm::SetBounds(int32_t width, int32_t height) { MoveWindow(RichEdit1, 0, 0, width, height, FALSE); }
+void THideForm::SetSize(int32_t width, int32_t height) {
+    Width = width;
+    Height = height;
+    // The control fills the form.
+    RichEdit1->SetBounds(0, 0, width, height);
+}
 
 void THideForm::SetWordWrap(bool wrap) {
-    SendMessageA(RichEdit1, EM_SETWRAP, wrap ? WRAP_TO_WINDOW : WRAP_NONE, 0);
+    SendMessageA(TextWindow(), EM_SETWRAP, wrap ? WRAP_TO_WINDOW : WRAP_NONE, 0);
 }
 
 bool THideForm::LoadFromFile(const std::string& path) {
@@ -268,15 +249,15 @@ bool THideForm::LoadFromFile(const std::string& path) {
     if (!ok) return false;
     MemoryStream ms{&data, 0};
     EDITSTREAM es{reinterpret_cast<UINT_PTR>(&ms), 0, readFromMemory};
-    SendMessageA(RichEdit1, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
+    SendMessageA(TextWindow(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
     return es.dwError == 0;
 }
 
 int32_t THideForm::LineCount() {
-    auto count = static_cast<int32_t>(SendMessageA(RichEdit1, EM_GETLINECOUNT, 0, 0));
+    auto count = static_cast<int32_t>(SendMessageA(TextWindow(), EM_GETLINECOUNT, 0, 0));
     if (count <= 0) return 0;
-    auto lastStart = SendMessageA(RichEdit1, EM_LINEINDEX, static_cast<WPARAM>(count - 1), 0);
-    if (SendMessageA(RichEdit1, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) == 0) --count;
+    auto lastStart = SendMessageA(TextWindow(), EM_LINEINDEX, static_cast<WPARAM>(count - 1), 0);
+    if (SendMessageA(TextWindow(), EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) == 0) --count;
     return count;
 }
 
@@ -287,18 +268,18 @@ TLineInfo* THideForm::Info(int32_t line) {
 }
 
 int32_t THideForm::LineLength(int32_t line) {
-    auto start = SendMessageA(RichEdit1, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    auto start = SendMessageA(TextWindow(), EM_LINEINDEX, static_cast<WPARAM>(line), 0);
     if (start < 0) return 0;
-    return static_cast<int32_t>(SendMessageA(RichEdit1, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+    return static_cast<int32_t>(SendMessageA(TextWindow(), EM_LINELENGTH, static_cast<WPARAM>(start), 0));
 }
 
 SelectedChar THideForm::ReadChar(int32_t pos) {
     SelectedChar c;
     CHARRANGE r{pos, pos + 1};
-    SendMessageA(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
-    c.length = static_cast<int>(SendMessageA(RichEdit1, EM_GETSELTEXT, 2, reinterpret_cast<LPARAM>(c.text)));
+    SendMessageA(TextWindow(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    c.length = static_cast<int>(SendMessageA(TextWindow(), EM_GETSELTEXT, 2, reinterpret_cast<LPARAM>(c.text)));
     c.format.cbSize = sizeof c.format;
-    SendMessageA(RichEdit1, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&c.format));
+    SendMessageA(TextWindow(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&c.format));
     return c;
 }
 
@@ -308,7 +289,7 @@ void THideForm::DeleteInfo() {
 }
 
 void THideForm::CreateInfo() {
-    MeasureDC surface;
+    MeasuringDC surface;
     const int32_t ppi = pixelsPerInch_;
     DeleteInfo();
     const int32_t count = LineCount();
@@ -325,30 +306,33 @@ void THideForm::CreateInfo() {
         if (len == 0) {
             // Every line gets a character to measure: the space takes the
             // formatting of its place and stays in the text.
-            auto at = static_cast<int32_t>(SendMessageA(RichEdit1, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+            auto at = static_cast<int32_t>(SendMessageA(TextWindow(), EM_LINEINDEX, static_cast<WPARAM>(i), 0));
             CHARRANGE r{at, at};
-            SendMessageA(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
-            SendMessageA(RichEdit1, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(" "));
+            SendMessageA(TextWindow(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+            SendMessageA(TextWindow(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(" "));
             len = 1;
         }
         for (int32_t k = 0; k < len; ++k) {
             SelectedChar ch = ReadChar(pos);
-            SelectedFont font(surface.dc(), recordFont(ch.format, Scale, ppi));
-            SIZE s = font.ok() ? extent(surface.dc(), ch) : SIZE{0, 0};
+            SelectedFont font(surface.memory(), recordFont(ch.format, Scale, ppi));
+            SIZE s = font.ok() ? extent(surface.memory(), ch) : SIZE{0, 0};
             tallest = std::max(tallest, static_cast<int32_t>(s.cy));
             allHeight += s.cy;
             w += (ch.length > 0 && ch.text[0] == '\t') ? 4 * static_cast<int64_t>(s.cx) : s.cx;
             ++pos;
         }
         SelectedChar after = ReadChar(pos);
-        if (after.length == 0) pos += 2;  // the line ended at a paragraph break
+        if (after.length == 0)
+            pos += 2;  // the line ended at a paragraph break
+        else if (after.text[0] == kManualLineBreak)
+            pos += 1;  // a manual line break: one position, outside the line
 
         auto info = std::make_unique<TLineInfo>();
         info->LineIndex = i;
         info->AllHeight = clamp32(allHeight);
         PARAFORMAT pf{};
         pf.cbSize = sizeof pf;
-        SendMessageA(RichEdit1, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+        SendMessageA(TextWindow(), EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
         info->Justify = pf.wAlignment == PFA_CENTER ? 1 : pf.wAlignment == PFA_RIGHT ? 2 : 0;
         info->Top = clamp32(top);
         top += tallest;
@@ -365,7 +349,7 @@ namespace {
 
 THideForm* formOf(HideRichDocument document) {
     auto* f = static_cast<THideForm*>(ZolHandleGet(ZolKind_Document, document));
-    return f && Application.forms.count(f) ? f : nullptr;
+    return f && Documents.forms.count(f) ? f : nullptr;
 }
 
 // The character's font for the queries and the drawing, with its colour.
@@ -386,9 +370,9 @@ int32_t positionIn(const TLineInfo& info, int64_t index) {
 }
 
 int32_t extentWidth(THideForm& form, const SelectedChar& ch) {
-    MeasureDC surface;
-    SelectedFont font(surface.dc(), fontOf(form, ch, 1.0, surface.screen()).lf);
-    return font.ok() ? extent(surface.dc(), ch).cx : 0;
+    MeasuringDC surface;
+    SelectedFont font(surface.memory(), fontOf(form, ch, 1.0, surface.screen()).lf);
+    return font.ok() ? extent(surface.memory(), ch).cx : 0;
 }
 
 // A tab answers the tab stop after the widths of the characters before it,
@@ -438,14 +422,14 @@ int32_t lineOperation(THideForm& form, int32_t line, uint32_t* pixels, int32_t w
     bool wordOpen = false, lineFlag = false, afterTab = false, inverted = false;
     if (drawing && form.InvertMode == 3) lineFlag = draw() < form.InvertChance;
 
-    MeasureDC measure;
+    MeasuringDC measure;
     std::unique_ptr<Surface> surface;
     if (drawing) {
         if (!pixels) return 0;
         surface = std::make_unique<Surface>(measure.screen(), width, height);
         if (!surface->ok()) return 0;
     }
-    HDC dc = drawing ? surface->dc() : measure.dc();
+    HDC dc = drawing ? surface->dc() : measure.memory();
     int32_t len = form.LineLength(line);
     TLineInfo* info = form.Info(line);
     if (!info) return 0;
@@ -511,18 +495,19 @@ ZOLEXPORT HideRichDocument CreateHideRich(HWND parent, int32_t width, int32_t he
     THideForm* form = nullptr;
     uint32_t handle = 0;
     try {
-        form = new THideForm();
+        form = new THideForm(zol::forms::Application());
+        form->DoCreate();
         handle = ZolHandleAdd(ZolKind_Document, form);
         if (!handle) {
-            delete form;
+            form->Free();
             return 0;
         }
-        zol::Application.forms.emplace(form, handle);
+        zol::Documents.forms.emplace(form, handle);
     } catch (...) {
         if (handle) ZolHandleRemove(ZolKind_Document, handle);
         if (form) {
-            zol::Application.forms.erase(form);
-            delete form;
+            zol::Documents.forms.erase(form);
+            form->Free();
         }
         return 0;
     }
@@ -530,11 +515,14 @@ ZOLEXPORT HideRichDocument CreateHideRich(HWND parent, int32_t width, int32_t he
         form->InvertMode = invertMode;
         form->InvertChance = invertChance;
         form->RandomBase = randomBase;
-        form->Parent = parent;
+        // A child of the caller's window (none for 0); a window that does not
+        // exist leaves the form without a parent.
+        SetParent(form->Handle(), parent);
+        form->ParentWindow = GetParent(form->Handle());
         form->Scale = scale;
         form->Reserved = reserved;
         int32_t magnitude = width == INT32_MIN ? INT32_MAX : (width < 0 ? -width : width);
-        form->SetBounds(magnitude, height);
+        form->SetSize(magnitude, height);
         const bool wrapOn = (wrap & 0xFF) != 0;
         form->SetWordWrap(wrapOn);
         if (form->LoadFromFile(width >= 0 ? form->StreamFile : form->Stream2File)) {
@@ -553,8 +541,8 @@ ZOLEXPORT HideRichDocument CreateHideRich(HWND parent, int32_t width, int32_t he
 ZOLEXPORT int32_t ReloadHideRich(HideRichDocument document, int32_t wrap, int32_t width, int32_t height) {
     try {
         THideForm* form = formOf(document);
-        if (!form) return 0;
-        form->SetBounds(width, height);
+        if (!form) return 1;
+        form->SetSize(width, height);
         form->SetWordWrap((wrap & 0xFF) != 0);
         form->DeleteInfo();
         if (form->LoadFromFile(form->StreamFile)) form->CreateInfo();
@@ -566,10 +554,10 @@ ZOLEXPORT int32_t ReloadHideRich(HideRichDocument document, int32_t wrap, int32_
 ZOLEXPORT int32_t DeleteHideRich(HideRichDocument document) {
     try {
         THideForm* form = formOf(document);
-        if (!form) return 0;
+        if (!form) return 1;
         ZolHandleRemove(ZolKind_Document, document);
-        zol::Application.forms.erase(form);
-        delete form;
+        zol::Documents.forms.erase(form);
+        form->Free();
     } catch (...) {
     }
     return 1;
@@ -636,9 +624,9 @@ ZOLEXPORT int32_t GetHeightCharHideRich(HideRichDocument document, int32_t line,
         zol::TLineInfo* info = form->Info(line);
         if (!info) return 0;
         zol::SelectedChar ch = form->ReadChar(zol::positionIn(*info, index));
-        zol::MeasureDC surface;
-        zol::SelectedFont font(surface.dc(), zol::fontOf(*form, ch, 1.0, surface.screen()).lf);
-        return font.ok() ? zol::extent(surface.dc(), ch).cy : 0;
+        zol::MeasuringDC surface;
+        zol::SelectedFont font(surface.memory(), zol::fontOf(*form, ch, 1.0, surface.screen()).lf);
+        return font.ok() ? zol::extent(surface.memory(), ch).cy : 0;
     } catch (...) {
         return 0;
     }
@@ -647,7 +635,7 @@ ZOLEXPORT int32_t GetHeightCharHideRich(HideRichDocument document, int32_t line,
 ZOLEXPORT HWND GetWNDHideRich(HideRichDocument document) {
     try {
         THideForm* form = formOf(document);
-        return form ? form->RichEdit1 : nullptr;
+        return form ? form->TextWindow() : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -669,7 +657,7 @@ ZOLEXPORT int32_t DrawCharHideRich(HideRichDocument document, int32_t line, int3
     try {
         THideForm* form = formOf(document);
         if (!form || !pixels) return 0;
-        zol::MeasureDC measure;
+        zol::MeasuringDC measure;
         zol::Surface surface(measure.screen(), width, height);
         if (!surface.ok()) return 0;
         zol::TLineInfo* info = form->Info(line);
@@ -680,7 +668,7 @@ ZOLEXPORT int32_t DrawCharHideRich(HideRichDocument document, int32_t line, int3
         if (!font.ok()) return 0;
         TEXTMETRICA tm{};
         GetTextMetricsA(surface.dc(), &tm);
-        if (ch.length == 0 || ch.text[0] == '\t') return 0;
+        if (ch.length == 0 || ch.text[0] == '\t' || ch.text[0] == zol::kManualLineBreak) return 0;
         SIZE s = zol::extent(surface.dc(), ch);
         surface.cell(ch, cf.colour, 0, s.cx, info->Height - 5 - tm.tmAscent, invert != 0, pixels);
     } catch (...) {

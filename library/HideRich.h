@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/richedit/richedit.h"
 
@@ -31,20 +32,24 @@ struct SelectedChar {
     CHARFORMATA format{};
 };
 
-// A form of its own later; for now the document and its control.
-class THideForm {
+// A document: a hidden, borderless form holding the rich-text control the
+// text is laid out in, made a child of the caller's window (its
+// ParentWindow), and the records of its display lines.
+class THideForm : public forms::TForm {
 public:
-    explicit THideForm();
-    ~THideForm();
-    THideForm(const THideForm&) = delete;
-    THideForm& operator=(const THideForm&) = delete;
+    explicit THideForm(forms::TComponent* owner);
+    ~THideForm() override;
 
-    void FormCreate();
+    void FormCreate(forms::TObject* Sender);
 
-    // The control (the form's RichEdit1 component): its window, size, wrap
-    // and file loading.
-    HWND RichEdit1 = nullptr;
-    void SetBounds(int32_t width, int32_t height);
+    forms::TRichEdit* RichEdit1;
+    // Kept with the form; no operation uses it.
+    forms::TSaveDialog* SaveDialog1;
+
+    // The control's window, which the effects read characters from.
+    HWND TextWindow() const { return RichEdit1->Handle(); }
+    // The form and its control take the layout size.
+    void SetSize(int32_t width, int32_t height);
     void SetWordWrap(bool wrap);
     bool LoadFromFile(const std::string& path);
 
@@ -56,10 +61,10 @@ public:
     int32_t LineCount();
     TLineInfo* Info(int32_t line);
     SelectedChar ReadChar(int32_t pos);
+    // Characters of the line, without the break that ends it.
     int32_t LineLength(int32_t line);
     int32_t PixelsPerInch() const { return pixelsPerInch_; }
 
-    HWND Parent = nullptr;
     std::string StreamFile;
     std::string Stream2File;
     int32_t RandomBase = 0;

@@ -56,11 +56,8 @@ TRichEdit& TEdit2Form::Target() {
 
 void TEdit2Form::TextSelected(TRichEdit& text) {
     SetActiveText(&text);
-    // Quietly: the box shows the active text's wrapping, it does not set it.
-    auto handler = Wrap->OnClick;
-    Wrap->OnClick = nullptr;
+    // The box shows the active text's wrapping; showing it sets nothing.
     Wrap->SetChecked(text.WordWrap());
-    Wrap->OnClick = handler;
     FollowSelection(text);
 }
 

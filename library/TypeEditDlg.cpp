@@ -55,9 +55,20 @@ TEditForm::TEditForm(TComponent* owner) : TTypeEditBase(owner, editorState()) {
         s->SetParent(ToolBar2);
         return s;
     };
+    // Each spin edit is followed by the label that names it.
+    auto label = [this](const char* caption, TControl* of) {
+        auto* l = new TLabel(this);
+        l->Caption = caption;
+        l->FocusControl = of;
+        l->SetParent(ToolBar2);
+        return l;
+    };
     SpinRandSeed = spin("SpinRandSeed", "Random Seed", 1000, 0);
+    label(" RandSeed", SpinRandSeed);
     SpinColor = spin("SpinColor", "Color Dispersion", 1024, 255);
+    label(" ColorDisp.", SpinColor);
     SpinSize = spin("SpinSize", "Size Dispersion", 100, 10);
+    label(" SizeDisp.", SpinSize);
     CheckBoxBZ = new TCheckBox(this);
     CheckBoxBZ->Name = "CheckBoxBZ";
     CheckBoxBZ->Caption = ">0";
@@ -218,6 +229,9 @@ void TEditForm::run(Tool tool) {
                     p = q + 1;  // past the space that ended it
                 }
             } else {
+                // Each line starts where the control says, so p is the
+                // letter's own position (a paragraph break passed counts
+                // its two): the range end compares with it as it stands.
                 for (int p = start; going && p < end; ++p) {
                     if (!visit(p, p + 1)) {
                         going = false;

@@ -158,15 +158,20 @@ void TToolButton::Click() {
     TControl::Click();
 }
 
-void TCheckBox::SetChecked(bool checked) {
-    if (checked == checked_) return;
-    checked_ = checked;
+void TCheckBox::SetChecked(bool checked) { checked_ = checked; }
+
+void TCheckBox::Click() {
+    checked_ = !checked_;
     TControl::Click();
 }
 
-void TCheckBox::Click() { SetChecked(!checked_); }
+void TCheckBox::UserSetChecked(bool checked) {
+    if (checked != checked_) Click();
+}
 
-void TEdit::SetText(const std::string& text) {
+void TEdit::SetText(const std::string& text) { text_ = text; }
+
+void TEdit::UserSetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
     if (OnChange) OnChange(this);
@@ -205,7 +210,8 @@ void TUpDown::Press(TUDBtnType button) {
     if (OnChanging) OnChanging(this, allow);
     if (allow && OnChangingEx) OnChangingEx(this, allow, target, button);
     if (!allow) return;
-    SetPosition(target);
+    position_ = target;
+    if (Associate) Associate->UserSetText(std::to_string(position_));
     if (OnClick) OnClick(this, button);
 }
 
@@ -224,7 +230,10 @@ void TSpinEdit::SetValue(int value) {
 
 void TSpinEdit::Press(TUDBtnType button) {
     int64_t v = static_cast<int64_t>(Value()) + (button == btNext ? Increment : -Increment);
-    SetValue(static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+    int value = static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    if (MinValue != 0 || MaxValue != 0)
+        value = std::clamp(value, std::min(MinValue, MaxValue), std::max(MinValue, MaxValue));
+    UserSetText(std::to_string(value));
 }
 
 // ---------------------------------------------------------------- combo box

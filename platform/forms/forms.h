@@ -9,8 +9,29 @@
 // driver closes every modal form at once, as the window's close button
 // would, and cancels every common dialog.
 //
-// Properties with side effects (events, messages to a control) are getter
-// and setter pairs: Text() and SetText(). Plain settings are public fields.
+// Properties with side effects (messages to a control) are getter and
+// setter pairs: Text() and SetText(). Plain settings are public fields.
+//
+// Who changed a value: the program or the user. A control's events
+// (OnClick, OnChange, OnSelect, the up-down's OnChanging, OnChangingEx and
+// OnClick) mean "the user changed this", and forms hang on them the
+// handlers that apply the change (a size box applies its size to the
+// text). So:
+//   - Setters are the program's: SetText, SetChecked, SetItemIndex,
+//     SetPosition, SetValue, SetDown change what the control shows and fire
+//     no event. A form can show a value (following a selection, say)
+//     without running what it does when the user enters that value.
+//   - What the user does comes through the methods named for it, and only
+//     these fire events: Click, TEdit::UserSetText, TCheckBox::UserSetChecked,
+//     TComboBox::Choose, TUpDown::Press, TSpinEdit::Press (and the
+//     focus moves of TForm::SetActiveControl: OnEnter, OnExit).
+//   - A driver calls these for the user's input and nothing else; a driver
+//     over a real toolkit must not call them when it mirrors into a widget a
+//     value the program set (it suppresses the widget's own signal then).
+//   - The rich-text control is the exception: its OnSelectionChange and
+//     OnChange report every change of its selection and text, whoever made
+//     it, as the platform's control notifies its form of each. The editors
+//     follow the selections the program moves as well as the user's.
 #pragma once
 
 #include <cstdint>
@@ -305,21 +326,28 @@ class ZOLFORMS TCheckBox : public TControl {
 public:
     using TControl::TControl;
     bool Checked() const { return checked_; }
-    // A change fires OnClick, as a user's click would.
+    // The program's: no event.
     void SetChecked(bool checked);
+    // The user's click: the mark turns over and OnClick fires.
     void Click() override;
+    // The user makes the box show `checked`: a click when it does not yet.
+    void UserSetChecked(bool checked);
     bool TakesFocus() const override { return true; }
 
 private:
     bool checked_ = false;
 };
 
-// An edit box. Setting the text fires OnChange when it differs.
+// An edit box.
 class ZOLFORMS TEdit : public TControl {
 public:
     using TControl::TControl;
     const std::string& Text() const { return text_; }
+    // The program's: no event.
     void SetText(const std::string& text);
+    // The user's typing: the text becomes `text` and OnChange fires when it
+    // differs.
+    void UserSetText(const std::string& text);
     bool TakesFocus() const override { return true; }
     TNotifyEvent OnChange;
 
@@ -333,11 +361,13 @@ typedef std::function<void(TObject* Sender, bool& AllowChange)> TUDChangingEvent
 typedef std::function<void(TObject* Sender, bool& AllowChange, int NewValue, TUDBtnType Direction)>
     TUDChangingEventEx;
 
-// Arrows beside an edit (Associate). A press reads the edit's number first
-// (what the user typed there counts), fires OnChanging and OnChangingEx
-// (with the position the step leads to; either may refuse), steps Position by
-// Increment within Min .. Max (wrapping around with Wrap), writes the
-// position into the edit (its OnChange fires) and fires OnClick.
+// Arrows beside an edit (Associate). A press (the user's) reads the edit's
+// number first (what the user typed there counts), fires OnChanging and
+// OnChangingEx (with the position the step leads to; either may refuse),
+// steps Position by Increment within Min .. Max (wrapping around with Wrap),
+// writes the position into the edit as the user's change (its OnChange
+// fires when the text differs) and fires OnClick. SetPosition is the
+// program's: the edit shows the position, no event fires.
 class ZOLFORMS TUpDown : public TControl {
 public:
     using TControl::TControl;
@@ -358,7 +388,8 @@ private:
 
 // An edit for a whole number with its own arrows. Value reads the text
 // (MinValue when it is not a number) and is kept within MinValue ..
-// MaxValue unless both are 0.
+// MaxValue unless both are 0. SetValue is the program's (no event); Press,
+// the user's arrows, fires OnChange when the text changes.
 class ZOLFORMS TSpinEdit : public TEdit {
 public:
     using TEdit::TEdit;

@@ -387,7 +387,7 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
         if (!e) return wrongKind(name, "an edit box");
         if (!usable(e)) return;
         form.SetActiveControl(e);
-        e->SetText(s["text"].get<std::string>());
+        e->UserSetText(s["text"].get<std::string>());
     } else if (action == "exit") {
         std::string name = s["exit"];
         TComponent* c = find(name);
@@ -440,7 +440,7 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
         if (!box) return wrongKind(name, "a check box");
         if (!usable(box)) return;
         form.SetActiveControl(box);
-        box->SetChecked(s["value"].get<bool>());
+        box->UserSetChecked(s["value"].get<bool>());
     }
 }
 

@@ -178,6 +178,7 @@ private:
     LRESULT posFromChar(POINT* pt, int32_t pos);
     LRESULT charFromPos(const POINT* pt);
     int32_t lineFromChar(int64_t pos);
+    int32_t lengthWithoutBreak(const Line& line) const;
 
     static LRESULT copyOut(const std::string& s, char* buffer, size_t capacity, bool terminate) {
         if (!buffer || capacity == 0) return 0;
@@ -384,6 +385,16 @@ LRESULT Control::charFromPos(const POINT* pt) {
     return start + line.count - (soft ? 1 : 0);
 }
 
+// A display line's characters less the line-break character that ends it,
+// as a paragraph's line leaves out its paragraph break.
+int32_t Control::lengthWithoutBreak(const Line& line) const {
+    const std::string& text = doc_.paras[line.para].text;
+    const int32_t end = line.first + line.count;
+    if (line.count > 0 && end <= static_cast<int32_t>(text.size()) && text[static_cast<size_t>(end - 1)] == kLineBreak)
+        return line.count - 1;
+    return line.count;
+}
+
 LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case EM_GETSEL: {
@@ -440,7 +451,7 @@ LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
             int64_t pos = static_cast<int32_t>(static_cast<intptr_t>(wp));
             if (pos > doc_.length()) return 0;
             const Layout& l = layout();
-            return l.lines[l.lineOf(doc_, pos < 0 ? selMin() : static_cast<int32_t>(pos))].count;
+            return lengthWithoutBreak(l.lines[l.lineOf(doc_, pos < 0 ? selMin() : static_cast<int32_t>(pos))]);
         }
         case EM_LINEFROMCHAR: return lineFromChar(static_cast<int32_t>(static_cast<intptr_t>(wp)));
         case EM_EXLINEFROMCHAR: return lineFromChar(static_cast<int32_t>(lp));
@@ -452,7 +463,7 @@ LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
             WORD cap;
             std::memcpy(&cap, buf, sizeof cap);
             const Line& ln = l.lines[static_cast<size_t>(line)];
-            std::string s = doc_.paras[ln.para].text.substr(ln.first, ln.count);
+            std::string s = doc_.paras[ln.para].text.substr(ln.first, lengthWithoutBreak(ln));
             return copyOut(s, buf, cap, false);
         }
         case EM_GETTEXTRANGE: {

@@ -222,6 +222,24 @@ ZOLAPI HWND GetParent(HWND window) {
     return w ? w->parent : nullptr;
 }
 
+ZOLAPI HWND SetParent(HWND window, HWND parent) {
+    Window* w = byHandle(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    bool refused = parent && !byHandle(parent);
+    // A window cannot sit inside itself; the walk ends at a parent that is gone.
+    for (HWND p = parent; p && !refused; p = GetParent(p)) refused = p == window;
+    if (refused) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HWND old = w->parent;
+    w->parent = parent;
+    return old;
+}
+
 ZOLAPI BOOL GetClientRect(HWND window, RECT* rect) {
     Window* w = byHandle(window);
     if (!w || !rect) return FALSE;

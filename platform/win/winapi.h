@@ -236,6 +236,11 @@ ZOLAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 ZOLAPI intptr_t GetWindowLongPtrA(HWND window, int index);
 ZOLAPI intptr_t SetWindowLongPtrA(HWND window, int index, intptr_t value);
 ZOLAPI HWND GetParent(HWND window);
+// Makes `window` a child of `parent` (a top-level window for null); returns
+// the previous parent. Null, changing nothing, when `window` does not
+// exist, or `parent` is not null and does not exist or is `window` itself or
+// one of its children.
+ZOLAPI HWND SetParent(HWND window, HWND parent);
 ZOLAPI BOOL GetClientRect(HWND window, RECT* rect);
 ZOLAPI BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 

@@ -263,6 +263,32 @@ TEST_F(Editors, TheRandomFontToolTakesAFaceThatIsNotInstalled) {
     EXPECT_NE(rtf.find("Nowhere Grotesk"), std::string::npos) << rtf;
 }
 
+// The random tools' bar as the editor builds it: each spin edit is followed
+// by the label that names it.
+TEST_F(Editors, TheRandomToolsBarLabelsItsSpinEdits) {
+    struct Probe : TFormDriver {
+        std::vector<std::string> found;
+        void RunModal(TForm& form) override {
+            auto* bar = dynamic_cast<TControl*>(form.FindComponent("ToolBar2"));
+            if (bar) {
+                const auto& controls = bar->Controls();
+                for (size_t i = 0; i + 1 < controls.size(); ++i) {
+                    auto* label = dynamic_cast<TLabel*>(controls[i + 1]);
+                    if (dynamic_cast<TSpinEdit*>(controls[i]) && label && label->FocusControl == controls[i])
+                        found.push_back(controls[i]->Name + label->Caption);
+                }
+            }
+            form.Close();
+            form.TryEndModal();
+        }
+    } probe;
+    TFormDriver* previous = SetDriver(&probe);
+    EXPECT_EQ(edit1_(nullptr), 0);
+    SetDriver(previous);
+    EXPECT_EQ(probe.found,
+              (std::vector<std::string>{"SpinRandSeed RandSeed", "SpinColor ColorDisp.", "SpinSize SizeDisp."}));
+}
+
 // ---------------------------------------------------------------- two texts
 
 TEST_F(Editors, TheToolsActOnTheTextWorkedInLast) {

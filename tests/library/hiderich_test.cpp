@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library_api/HideRichApi.h"
+#include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/richedit/richedit.h"
 
@@ -396,8 +397,9 @@ TEST_F(HideRich, BadHandlesAndOutOfRangeArgumentsGiveTheFailureResult) {
         EXPECT_EQ(api_.HeightChar(b, 0, 0), 0);
         EXPECT_EQ(api_.WidthChar(b, 0, 0), 0);
         EXPECT_EQ(api_.Wnd(b), nullptr);
-        EXPECT_EQ(api_.Reload(b, 1, 100, 100), 0);
-        EXPECT_EQ(api_.Delete(b), 0);
+        // Reload and Delete report 1 whatever happened.
+        EXPECT_EQ(api_.Reload(b, 1, 100, 100), 1);
+        EXPECT_EQ(api_.Delete(b), 1);
         uint32_t px[4] = {};
         EXPECT_EQ(api_.DrawChar(b, 0, 0, px, 2, 2, 0, 1), 0);
         EXPECT_EQ(api_.DrawLine(b, 0, px, 2, 2, 0, 0, 0, 1.0), 0);
@@ -445,8 +447,94 @@ TEST_F(HideRich, DocumentsLeftUndeletedGoWithTheLibrary) {
     uint32_t before = ZolHandleCount(ZolKind_Window);
     ASSERT_TRUE(FreeLibrary(module_));
     module_ = nullptr;
-    EXPECT_EQ(ZolHandleCount(ZolKind_Window), before - 2);
+    // Each document's form and its control.
+    EXPECT_EQ(ZolHandleCount(ZolKind_Window), before - 4);
     EXPECT_EQ(ZolHandleCount(ZolKind_Document), 0u);
+}
+
+// ---------------------------------------------------------------- the form
+
+TEST_F(HideRich, TheDocumentIsAChildOfItsParentWindowWithItsSaveDialog) {
+    write("stream.tmp", rtf("\\f0\\fs24 ab"));
+    HWND host = ZolHostMainWindow();
+    HideRichDocument d = api_.Create(host, 200, 100, 1, 1.0, 1.0, 0, 0, 0);
+    ASSERT_NE(d, 0u);
+    docs_.push_back(d);
+    HideRichDocument orphan = api_.Create(nullptr, 200, 100, 1, 1.0, 1.0, 0, 0, 0);
+    ASSERT_NE(orphan, 0u);
+    docs_.push_back(orphan);
+    // The control sits on the document's form; the form on the parent.
+    HWND formWindow = GetParent(api_.Wnd(d));
+    ASSERT_NE(formWindow, nullptr);
+    EXPECT_EQ(GetParent(formWindow), host);
+    HWND orphanForm = GetParent(api_.Wnd(orphan));
+    ASSERT_NE(orphanForm, nullptr);
+    EXPECT_EQ(GetParent(orphanForm), nullptr);
+
+    zol::forms::TForm* form = nullptr;
+    for (zol::forms::TComponent* c : zol::forms::Application()->Components())
+        if (auto* f = dynamic_cast<zol::forms::TForm*>(c); f && f->Handle() == formWindow) form = f;
+    ASSERT_NE(form, nullptr) << "the document's form belongs to the application object";
+    EXPECT_EQ(form->ParentWindow, host);
+    auto* save = dynamic_cast<zol::forms::TSaveDialog*>(form->FindComponent("SaveDialog1"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->DefaultExt, "rtf");
+    EXPECT_EQ(save->FileName, "*.rtf");
+    EXPECT_EQ(save->Filter, "Rich Text Format|rtf");
+    EXPECT_EQ(save->Title, "Save RTF File");
+    EXPECT_EQ(api_.Count(d), 1);
+    EXPECT_EQ(lineText(d, 0), "ab");
+}
+
+TEST_F(HideRich, AParentWindowThatDoesNotExistLeavesTheDocumentWithoutOne) {
+    write("stream.tmp", rtf("\\f0\\fs24 ab"));
+    HWND bogus = FieldToHandle<HWND>(0x7FFF1234u);
+    HideRichDocument d = api_.Create(bogus, 200, 100, 1, 1.0, 1.0, 0, 0, 0);
+    ASSERT_NE(d, 0u);
+    docs_.push_back(d);
+    EXPECT_EQ(GetParent(GetParent(api_.Wnd(d))), nullptr);
+    EXPECT_EQ(api_.Count(d), 1);
+}
+
+// ---------------------------------------------------------------- manual line breaks
+
+// A manual line break (\line) ends its line as a paragraph break does: it is
+// not counted, measured or drawn as a character of the line, and the next
+// line starts one position after it.
+TEST_F(HideRich, AManualLineBreakIsNoCharacterOfItsLine) {
+    HideRichDocument manual = create(rtf("\\f0\\fs24 ab\\line cd"));
+    HideRichDocument paragraphs = create(rtf("\\f0\\fs24 ab\\par cd"));
+    ASSERT_EQ(api_.Count(manual), 2);
+    LOGFONTA lf = font("Arial", -16);
+    for (int line : {0, 1}) {
+        EXPECT_EQ(api_.Length(manual, line), 2) << line;
+        EXPECT_EQ(api_.Width(manual, line), api_.Width(paragraphs, line)) << line;
+        EXPECT_EQ(api_.Height(manual, line), api_.Height(paragraphs, line)) << line;
+        EXPECT_EQ(api_.AllHeight(manual, line), api_.AllHeight(paragraphs, line)) << line;
+        EXPECT_EQ(api_.Top(manual, line), api_.Top(paragraphs, line)) << line;
+    }
+    EXPECT_EQ(api_.Width(manual, 0), measure(lf, "a").cx + measure(lf, "b").cx);
+    EXPECT_EQ(lineText(manual, 0), "ab");
+    EXPECT_EQ(lineText(manual, 1), "cd");
+    // The second line's record starts at c (position 3): its characters
+    // measure as c and d, not as the break.
+    EXPECT_EQ(api_.WidthChar(manual, 1, 0), api_.WidthChar(paragraphs, 1, 0));
+    EXPECT_EQ(api_.WidthChar(manual, 1, 1), api_.WidthChar(paragraphs, 1, 1));
+    EXPECT_EQ(SendMessageA(api_.Wnd(manual), EM_LINEINDEX, 1, 0), 3);
+
+    // Drawn, the first line is the same pixels either way; the break
+    // itself draws nothing.
+    constexpr int W = 80, H = 30;
+    std::vector<uint32_t> a(W * H, 0), b(W * H, 0), none(W * H, 0);
+    api_.DrawLine(manual, 0, a.data(), W, H, 0, 0, 0, 1.0);
+    api_.DrawLine(paragraphs, 0, b.data(), W, H, 0, 0, 0, 1.0);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, none);
+    EXPECT_EQ(api_.LineWidth(manual, 0, nullptr, 0, 0, 0, 0, 0, 1.0),
+              api_.LineWidth(paragraphs, 0, nullptr, 0, 0, 0, 0, 0, 1.0));
+    std::vector<uint32_t> cell(W * H, 0);
+    EXPECT_EQ(api_.DrawChar(manual, 0, 2, cell.data(), W, H, 0, 0), 0);
+    EXPECT_EQ(cell, none) << "the break at the end of the line draws nothing";
 }
 
 // ---------------------------------------------------------------- drawing

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <typeinfo>
 #include <sstream>
 
 #include "platform/forms/forms.h"
@@ -222,6 +224,143 @@ TEST(FormsSpinEdit, ValueReadsTheTextAndKeepsTheRange) {
     spin->Increment = 7;
     spin->Press(btPrev);
     EXPECT_EQ(spin->Value(), 93);
+}
+
+// ---------------------------------------------------------------- who changed it
+
+// Every value a control shows can be set by the program without a single
+// event; the same change made the user's way fires the control's events.
+struct ChangeCase {
+    const char* name;
+    // Makes the change on a fresh form, the program's way or the user's.
+    std::function<void(TForm&, bool user)> change;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class FormsWhoChanged : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(FormsWhoChanged, OnlyTheUsersChangeFiresEvents) {
+    for (bool user : {false, true}) {
+        auto form = CreateForm<TForm>(Application());
+        int events = 0;
+        auto count = [&events](TObject*) { ++events; };
+        auto* edit = new TEdit(form.get());
+        edit->OnChange = count;
+        auto* ud = new TUpDown(form.get());
+        ud->Associate = edit;
+        ud->Max = 50;
+        ud->OnClick = [&events](TObject*, TUDBtnType) { ++events; };
+        ud->OnChanging = [&events](TObject*, bool&) { ++events; };
+        auto* spin = new TSpinEdit(form.get());
+        spin->MaxValue = 50;
+        spin->OnChange = count;
+        auto* check = new TCheckBox(form.get());
+        check->OnClick = count;
+        auto* combo = new TComboBox(form.get());
+        combo->AddItem("one");
+        combo->AddItem("two");
+        combo->OnChange = count;
+        combo->OnSelect = count;
+        auto* bar = new TToolBar(form.get());
+        auto* tool = new TToolButton(form.get());
+        tool->Style = tbsCheck;
+        tool->SetParent(bar);
+        tool->OnClick = count;
+        auto* speed = new TSpeedButton(form.get());
+        speed->GroupIndex = 1;
+        speed->OnClick = count;
+        GetParam().change(*form, user);
+        if (user)
+            EXPECT_GT(events, 0) << "the user's change";
+        else
+            EXPECT_EQ(events, 0) << "the program's change";
+    }
+}
+
+template <class C>
+C* first(TForm& f) {
+    for (TComponent* c : f.Components())
+        if (auto* x = dynamic_cast<C*>(c); x && typeid(*x) == typeid(C)) return x;
+    return nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, FormsWhoChanged,
+    ::testing::Values(
+        ChangeCase{"EditText",
+                   [](TForm& f, bool user) {
+                       TEdit* e = first<TEdit>(f);
+                       user ? e->UserSetText("24") : e->SetText("24");
+                   }},
+        ChangeCase{"UpDownPosition",
+                   [](TForm& f, bool user) {
+                       TUpDown* u = first<TUpDown>(f);
+                       user ? u->Press(btNext) : u->SetPosition(7);
+                   }},
+        ChangeCase{"SpinEditValue",
+                   [](TForm& f, bool user) {
+                       TSpinEdit* s = first<TSpinEdit>(f);
+                       user ? s->Press(btNext) : s->SetValue(9);
+                   }},
+        ChangeCase{"CheckBox",
+                   [](TForm& f, bool user) {
+                       TCheckBox* c = first<TCheckBox>(f);
+                       user ? c->UserSetChecked(true) : c->SetChecked(true);
+                   }},
+        ChangeCase{"ComboBoxItem",
+                   [](TForm& f, bool user) {
+                       TComboBox* c = first<TComboBox>(f);
+                       user ? c->Choose(1) : c->SetItemIndex(1);
+                   }},
+        ChangeCase{"ComboBoxText",
+                   [](TForm& f, bool user) {
+                       TComboBox* c = first<TComboBox>(f);
+                       user ? c->Choose(0) : c->SetText("one");
+                   }},
+        ChangeCase{"ToolButtonDown",
+                   [](TForm& f, bool user) {
+                       TToolButton* b = first<TToolButton>(f);
+                       user ? b->Click() : b->SetDown(true);
+                   }},
+        ChangeCase{"SpeedButtonDown",
+                   [](TForm& f, bool user) {
+                       TSpeedButton* b = first<TSpeedButton>(f);
+                       user ? b->Click() : b->SetDown(true);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormsWhoChangedValues, TheProgramsChangeStillShows) {
+    auto form = CreateForm<TForm>(Application());
+    auto* edit = new TEdit(form.get());
+    auto* ud = new TUpDown(form.get());
+    ud->Associate = edit;
+    ud->SetPosition(12);
+    EXPECT_EQ(edit->Text(), "12");
+    auto* check = new TCheckBox(form.get());
+    check->SetChecked(true);
+    EXPECT_TRUE(check->Checked());
+    int clicks = 0;
+    check->OnClick = [&](TObject*) { ++clicks; };
+    // The user's click on a box the program checked turns it off.
+    check->UserSetChecked(true);
+    EXPECT_EQ(clicks, 0);
+    check->Click();
+    EXPECT_FALSE(check->Checked());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(FormsWhoChangedValues, TheArrowsWriteTheirEditAsTheUser) {
+    auto form = CreateForm<TForm>(Application());
+    auto* edit = new TEdit(form.get());
+    auto* ud = new TUpDown(form.get());
+    ud->Associate = edit;
+    ud->Max = 100;
+    ud->SetPosition(12);
+    std::vector<std::string> seen;
+    edit->OnChange = [&](TObject*) { seen.push_back(edit->Text()); };
+    ud->Press(btNext);
+    ud->Press(btPrev);
+    EXPECT_EQ(seen, (std::vector<std::string>{"13", "12"}));
 }
 
 // ---------------------------------------------------------------- rich text

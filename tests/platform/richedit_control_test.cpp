@@ -115,6 +115,30 @@ TEST_F(Control, OneCharacterAtAParagraphBreakReadsEmpty) {
     EXPECT_EQ(b, 6u);
 }
 
+// A manual line break (\\line) ends its display line and takes one
+// position; like a paragraph break it is no part of the line's length or
+// of the line's text.
+TEST_F(Control, AManualLineBreakIsOnePositionOutsideItsLine) {
+    Source src{"{\\rtf1 ab\\line cd\\par ef}"};
+    ASSERT_EQ(streamIn(SF_RTF, src), 0u);
+    ASSERT_EQ(send(EM_GETLINECOUNT), 3);
+    const LONG starts[] = {0, 3, 7};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(send(EM_LINEINDEX, static_cast<WPARAM>(i)), starts[i]) << i;
+        EXPECT_EQ(send(EM_LINELENGTH, static_cast<WPARAM>(starts[i])), 2) << i;
+    }
+    EXPECT_EQ(line(0), "ab");
+    EXPECT_EQ(line(1), "cd");
+    // The break is still there to read, one position after the line.
+    select(2, 3);
+    EXPECT_EQ(selText(), "\v");
+    // A line of nothing but the break has no length.
+    Source alone{"{\\rtf1 ab\\par\\line cd}"};
+    ASSERT_EQ(streamIn(SF_RTF, alone), 0u);
+    EXPECT_EQ(send(EM_LINELENGTH, static_cast<WPARAM>(send(EM_LINEINDEX, 1))), 0);
+    EXPECT_EQ(line(1), "");
+}
+
 TEST_F(Control, SelectedTextRespectsTheBufferSize) {
     setText("abcdef");
     select(0, 6);

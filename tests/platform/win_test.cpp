@@ -521,6 +521,35 @@ TEST(Windows, MessagesReachTheClassProcedureUntilDestroyed) {
     EXPECT_FALSE(DestroyWindow(ZolHostMainWindow()));
 }
 
+TEST(Windows, SetParentMovesAWindowAndRefusesLoops) {
+    g_class = {};
+    ZolRegisterWindowClass("TestClass", loggingWndProc);
+    HWND a = CreateWindowExA(0, "TestClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "TestClass", "", 0, 0, 0, 1, 1, a, nullptr, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetParent(b), a);
+    // Moved to the host's window; the previous parent comes back.
+    EXPECT_EQ(SetParent(b, ZolHostMainWindow()), a);
+    EXPECT_EQ(GetParent(b), ZolHostMainWindow());
+    EXPECT_EQ(SetParent(b, nullptr), ZolHostMainWindow());
+    EXPECT_EQ(GetParent(b), nullptr);
+    // Refused, changing nothing: a parent that does not exist, itself, its
+    // own child, a window that does not exist.
+    // b had no parent: the previous one it reports is null.
+    EXPECT_EQ(SetParent(b, a), nullptr);
+    ASSERT_EQ(GetParent(b), a);
+    EXPECT_EQ(SetParent(a, FieldToHandle<HWND>(0x7FFF0001u)), nullptr);
+    EXPECT_EQ(SetParent(a, a), nullptr);
+    EXPECT_EQ(SetParent(a, b), nullptr);
+    EXPECT_EQ(GetParent(a), nullptr);
+    EXPECT_EQ(GetParent(b), a);
+    EXPECT_EQ(SetParent(FieldToHandle<HWND>(0x7FFF0001u), a), nullptr);
+    DestroyWindow(b);
+    DestroyWindow(a);
+    EXPECT_EQ(SetParent(b, nullptr), nullptr);
+}
+
 TEST(Windows, UnknownClassAndRefusedCreation) {
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
               nullptr);
