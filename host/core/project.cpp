@@ -189,8 +189,8 @@ std::string readUserFile(const std::string& path, const std::string& what, size_
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) throw Error("no " + what + " " + path);
-    if (fs::is_directory(st)) throw Error(what + " " + path + " is a folder, not a file");
+    if (!fs::exists(st)) throw Error(what == "project" ? "no project file " + path : "cannot read " + what + " " + path + ": no such file");
+    if (fs::is_directory(st)) throw Error(what + " " + path + " is not a file but a folder");
     if (!fs::is_regular_file(st)) throw Error(what + " " + path + " is not a file");
     auto size = fs::file_size(path, ec);
     if (ec) throw Error("cannot read " + what + " " + path + ": " + ec.message());
@@ -241,7 +241,7 @@ void requireWritableFile(const std::string& path, const std::string& what) {
     fs::path target = writeTarget(path);
     std::error_code ec;
     fs::file_status st = fs::status(target, ec);
-    if (fs::is_directory(st)) throw Error(what + " " + path + " is a folder, not a file");
+    if (fs::is_directory(st)) throw Error(what + " " + path + " is not a file but a folder");
     fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     fs::file_status pst = fs::status(parent, ec);
     if (!fs::exists(pst)) throw Error("cannot write " + path + ": the folder " + parent.string() + " does not exist");
