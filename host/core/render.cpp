@@ -361,6 +361,7 @@ public:
     InputSource(const std::string& path, int32_t width, int32_t height, const Composition& comp)
         : path_(path), scratch_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         std::error_code ec;
+        if (fs::is_directory(path, ec)) throw Error("cannot read the input " + path + ": it is a folder, not a file");
         if (!fs::is_regular_file(path, ec)) throw Error("cannot read the input " + path + ": no such file");
         std::vector<std::string> args = {kFfmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path,
                                          "-vf",

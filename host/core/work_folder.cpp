@@ -1,5 +1,6 @@
 #include "host/core/work_folder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,26 @@ std::map<std::string, std::weak_ptr<WorkFolder>>& registry() {
     return r;
 }
 
+// Folders of our processes that died without cleaning up (killed outright,
+// or the machine stopped): their process is gone, so nobody uses them.
+void removeAbandoned(const std::string& parent) {
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("zolhost-", 0) != 0) continue;
+        const size_t dash = name.find('-', 8);
+        if (dash == std::string::npos || dash == 8) continue;
+        const std::string digits = name.substr(8, dash - 8);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 }  // namespace
 
 std::string WorkFolder::parentFolder() {
@@ -70,6 +91,7 @@ std::shared_ptr<WorkFolder> WorkFolder::forPlugins(const std::string& installedF
     std::shared_ptr<WorkFolder> w(new WorkFolder);
     w->installed_ = installed.string();
     std::string parent = parentFolder();
+    removeAbandoned(parent);
     std::string pattern = parent + "/zolhost-" + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

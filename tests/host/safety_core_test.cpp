@@ -90,6 +90,18 @@ TEST_F(WorkFolderTest, PrivateFolderLinksTheShippedFilesUnderTheirNames) {
     EXPECT_EQ(old, "stream.tmp");
 }
 
+TEST_F(WorkFolderTest, FoldersOfProcessesThatDiedAreCleared) {
+    // A process that is surely gone (pid beyond pid_max) and one alive (us,
+    // under a pid of a live process: 1).
+    fs::create_directories(runtime_ / "zolhost-99999999-abcdef" / "stream.tmp");
+    fs::create_directories(runtime_ / "zolhost-1-abcdef");
+    fs::create_directories(runtime_ / "someone-else");
+    auto folder = zolhost::WorkFolder::forPlugins(installed_.string());
+    EXPECT_FALSE(fs::exists(runtime_ / "zolhost-99999999-abcdef"));
+    EXPECT_TRUE(fs::exists(runtime_ / "zolhost-1-abcdef"));
+    EXPECT_TRUE(fs::exists(runtime_ / "someone-else"));
+}
+
 TEST_F(WorkFolderTest, TempFolderWhenNoRuntimeFolder) {
     ::setenv("XDG_RUNTIME_DIR", (root_ / "missing").c_str(), 1);
     ::setenv("TMPDIR", root_.c_str(), 1);
