@@ -1,4 +1,4 @@
-// SHA-256 of a byte block, as 64 lower-case hexadecimal digits (OpenSSL's
+// SHA-256 of a byte block, as 64 lower-case hexadecimal digits (nettle's
 // digest, not our own).
 #pragma once
 
