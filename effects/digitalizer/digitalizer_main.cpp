@@ -16,7 +16,7 @@ PF_Err globalSetup(PF_InData* in_data, PF_OutData* out_data) {
     return PF_Err_NONE;
 }
 
-PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamList, PF_LayerDef*,
+PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output,
                 void*) {
     switch (cmd) {
         case PF_Cmd_ABOUT: return ShowAboutBox(in_data, g_plugin.module);
@@ -28,7 +28,7 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamLi
         case PF_Cmd_SEQUENCE_FLATTEN: return FlattenSequence(in_data, out_data);
         case PF_Cmd_SEQUENCE_SETDOWN: return SetdownSequence(in_data, out_data);
         case PF_Cmd_DO_DIALOG: return EditSymbolSet(in_data, out_data, g_plugin.library);
-        case PF_Cmd_RENDER: return PF_Err_NONE;     // drawing arrives with the graphics
+        case PF_Cmd_RENDER: return RenderDigitalizer(in_data, out_data, params, output);
         // No control greys out: every parameter always applies.
         case PF_Cmd_USER_CHANGED_PARAM: return PF_Err_NONE;
         case PF_Cmd_UPDATE_PARAMS_UI: return PF_Err_NONE;

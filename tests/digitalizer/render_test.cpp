@@ -1,0 +1,489 @@
+// Frames of "ZOL Digitalizer" rendered by the host core through the real
+// plug-in and library: the input layer redrawn as a grid of symbols.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/core/edit.h"
+#include "host/core/handles.h"
+#include "host/core/session.h"
+#include "tests/glyph/support.h"
+
+namespace {
+
+using glyphtest::Frame;
+
+// An input layer of 4-byte pixels, alpha first, with a row length of its
+// own that may be longer than its width.
+struct Layer {
+    Layer(int w, int h, int extraPixelsPerRow = 0)
+        : width(w), height(h), pixelsPerRow(w + extraPixelsPerRow),
+          bytes(static_cast<size_t>(pixelsPerRow) * h * 4, 0) {}
+    uint8_t* at(int x, int y) { return bytes.data() + 4 * (static_cast<size_t>(y) * pixelsPerRow + x); }
+    void fill(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = at(x, y);
+                p[0] = a, p[1] = r, p[2] = g, p[3] = b;
+            }
+    }
+    PF_LayerDef def() {
+        return PF_LayerDef{width, height, pixelsPerRow * 4, reinterpret_cast<PF_Pixel*>(bytes.data())};
+    }
+    int width, height, pixelsPerRow;
+    std::vector<uint8_t> bytes;
+};
+
+class DigitalizerRender {
+public:
+    explicit DigitalizerRender(int width = 160, int height = 96) {
+        zolhost::Composition comp;
+        comp.width = width;
+        comp.height = height;
+        comp.duration = 10;
+        session_ = zolhost::newSession("digitalizer", comp);
+    }
+
+    zolhost::Instance& instance() { return *session_->instance; }
+    void set(const std::vector<std::string>& assignments) { zolhost::applyAssignments(*session_, assignments); }
+
+    // The symbol-set dialog worked by a script, as `zolhost edit` does.
+    void edit(const std::string& script) {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("digitalizer_script_" + std::to_string(::getpid()) + ".json"))
+                .string();
+        std::ofstream(path) << script;
+        zolhost::EditOutcome outcome = zolhost::editWithScript(*session_, path);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(outcome.changed);
+    }
+    // The ten digits as the whole set: the default set's text cleared, then
+    // "Add 0,1,...,9".
+    void useTenDigits() {
+        edit(R"([{"select": [0, -1]}, {"type": ""}, {"click": "Add123"}, {"click": "Ok"}])");
+    }
+
+    int32_t symbolCount() { return recordWord(8); }
+    int32_t recordWord(size_t offset) {
+        std::vector<uint8_t> b = zolhost::handles::bytes(instance().sequenceData());
+        int32_t v = 0;
+        if (b.size() >= offset + 4) std::memcpy(&v, b.data() + offset, 4);
+        return v;
+    }
+
+    // One frame; the world starts filled with garbage, which the effect
+    // must clear.
+    Frame frame(Layer* input, bool half = false) {
+        const zolhost::Composition& c = instance().composition();
+        const int w = half ? c.width / 2 : c.width, h = half ? c.height / 2 : c.height;
+        Frame f(w, h);
+        std::fill(f.bytes.begin(), f.bytes.end(), uint8_t{0xCD});
+        PF_LayerDef world{w, h, w * 4, reinterpret_cast<PF_Pixel*>(f.bytes.data())};
+        PF_LayerDef layer{};
+        if (input) layer = input->def();
+        zolhost::CallOptions o;
+        if (half) o.downsampleX = o.downsampleY = PF_RationalScale{1, 2};
+        o.output = &world;
+        o.input = input ? &layer : nullptr;
+        lastResult = instance().send(PF_Cmd_RENDER, o);
+        return f;
+    }
+
+    PF_Err lastResult = PF_Err_NONE;
+
+private:
+    std::unique_ptr<zolhost::Session> session_;
+};
+
+void save(const Frame& f, const std::string& name) { glyphtest::writePng(f, glyphtest::outputPath(name)); }
+
+bool allZero(const Frame& f) {
+    for (uint8_t b : f.bytes)
+        if (b) return false;
+    return true;
+}
+
+// The 4-byte pixels of one rectangle of the frame, row by row.
+std::vector<uint8_t> block(const Frame& f, int x0, int y0, int w, int h) {
+    std::vector<uint8_t> out;
+    for (int y = y0; y < y0 + h; ++y) {
+        const uint8_t* p = f.bytes.data() + 4 * (static_cast<size_t>(y) * f.pixelsPerRow + x0);
+        out.insert(out.end(), p, p + 4 * w);
+    }
+    return out;
+}
+// Which pixels of the rectangle hold ink at all.
+std::vector<bool> inkMask(const Frame& f, int x0, int y0, int w, int h) {
+    std::vector<bool> out;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) out.push_back(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0);
+    return out;
+}
+
+// The smallest shift along x (or y) that maps the ink onto itself, within
+// `limit`; 0 when none does.
+int inkPeriod(const Frame& f, bool across, int limit) {
+    for (int d = 1; d <= limit; ++d) {
+        bool same = true;
+        bool any = false;
+        for (int y = 0; y + (across ? 0 : d) < f.height && same; ++y)
+            for (int x = 0; x + (across ? d : 0) < f.width; ++x) {
+                const bool a = f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0;
+                const int x2 = across ? x + d : x, y2 = across ? y : y + d;
+                const bool b = f.bytes[4 * (static_cast<size_t>(y2) * f.pixelsPerRow + x2)] != 0;
+                any = any || a;
+                if (a != b) {
+                    same = false;
+                    break;
+                }
+            }
+        if (same && any) return d;
+    }
+    return 0;
+}
+
+// The default set: a space and a "0" in 14-pixel Arial, measured into a
+// cell as wide and as high as the "0".
+struct DefaultCell {
+    int width, height;
+};
+DefaultCell defaultCell(DigitalizerRender& r) { return {r.recordWord(0), r.recordWord(4)}; }
+
+// ---------------------------------------------------------------- the two ends of "Offset"
+
+struct InputCase {
+    const char* name;
+    uint8_t a, r, g, b;
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetEnds : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(OffsetEnds, MinusOneLeavesTheFrameTransparent) {
+    const InputCase& c = GetParam();
+    DigitalizerRender r;
+    Layer in(160, 96);
+    in.fill(c.a, c.r, c.g, c.b);
+    r.set({"Offset=-1"});
+    const Frame f = r.frame(&in);
+    ASSERT_EQ(r.lastResult, PF_Err_NONE);
+    EXPECT_TRUE(allZero(f));
+}
+
+TEST_P(OffsetEnds, PlusOnePutsTheDensestSymbolInEveryCell) {
+    const InputCase& c = GetParam();
+    DigitalizerRender r;
+    const DefaultCell cell = defaultCell(r);
+    Layer in(160, 96);
+    in.fill(c.a, c.r, c.g, c.b);
+    r.set({"Offset=1"});
+    const Frame f = r.frame(&in);
+    ASSERT_EQ(r.lastResult, PF_Err_NONE);
+    const int columns = f.width / cell.width, rows = f.height / cell.height;
+    ASSERT_GT(columns, 2);
+    ASSERT_GT(rows, 2);
+    // Every cell shows the same "0", in the input's colour where it is
+    // opaque.
+    const std::vector<bool> first = inkMask(f, 0, 0, cell.width, cell.height);
+    EXPECT_NE(std::count(first.begin(), first.end(), true), 0);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
+            EXPECT_EQ(inkMask(f, j * cell.width, i * cell.height, cell.width, cell.height), first)
+                << "cell " << i << ", " << j;
+    if (c.a == 255) {
+        for (size_t p = 0; p < f.bytes.size(); p += 4)
+            if (f.bytes[p]) {
+                EXPECT_EQ(f.bytes[p + 1], c.r);
+                EXPECT_EQ(f.bytes[p + 2], c.g);
+                EXPECT_EQ(f.bytes[p + 3], c.b);
+            }
+    }
+    // Nothing beyond the last whole cell.
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (x >= columns * cell.width || y >= rows * cell.height)
+                ASSERT_EQ(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)], 0) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, OffsetEnds,
+                         ::testing::Values(InputCase{"White", 255, 255, 255, 255},
+                                           InputCase{"Black", 255, 0, 0, 0},
+                                           InputCase{"Orange", 255, 250, 120, 10},
+                                           InputCase{"HalfTransparentGrey", 128, 128, 128, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DigitalizerRender, PlusOneDrawsTheDenseSymbolOverATransparentLayerInvisibly) {
+    // A transparent cell still gets the densest symbol, in alpha 0.
+    DigitalizerRender r;
+    Layer in(160, 96);
+    in.fill(0, 200, 100, 50);
+    r.set({"Offset=1"});
+    const Frame f = r.frame(&in);
+    int alpha = 0, coloured = 0;
+    for (size_t p = 0; p < f.bytes.size(); p += 4) {
+        alpha += f.bytes[p];
+        coloured += f.bytes[p + 1] == 200;
+    }
+    EXPECT_EQ(alpha, 0);
+    EXPECT_GT(coloured, 0);
+}
+
+// ---------------------------------------------------------------- brightness of transparent cells
+
+TEST(DigitalizerRender, AFullyTransparentCellHasBrightnessZero) {
+    // White but fully transparent: brightness 0 picks the space, which
+    // leaves every byte as cleared. Any brightness above 0 would pick the
+    // "0" and write the cell's colour.
+    DigitalizerRender r;
+    Layer in(160, 96);
+    in.fill(0, 255, 255, 255);
+    EXPECT_TRUE(allZero(r.frame(&in)));
+    // The same white, barely opaque, is bright enough for the "0".
+    in.fill(8, 255, 255, 255);
+    EXPECT_FALSE(allZero(r.frame(&in)));
+}
+
+TEST(DigitalizerRender, WithoutAnInputLayerTheFrameIsTransparent) {
+    DigitalizerRender r;
+    const Frame f = r.frame(nullptr);
+    EXPECT_EQ(r.lastResult, PF_Err_NONE);
+    EXPECT_TRUE(allZero(f));
+}
+
+// ---------------------------------------------------------------- the matrices
+
+TEST(DigitalizerRender, UniformGreyWithBothMatricesRepeatsFourByFourColourAndTwoByTwoSymbols) {
+    DigitalizerRender r(256, 192);
+    r.useTenDigits();
+    ASSERT_EQ(r.symbolCount(), 10);
+    const DefaultCell cell = defaultCell(r);
+    Layer in(256, 192);
+    in.fill(255, 140, 140, 140);
+    r.set({"Excitation Matrix Intensive=1", "Excitation Matrix Color=1"});
+    const Frame both = r.frame(&in);
+    ASSERT_EQ(r.lastResult, PF_Err_NONE);
+    save(both, "digitalizer_grey_matrices.png");
+    // The symbols alone, every cell opaque: the colour matrix lowers the
+    // alpha of some cells, which thins their faintest edge pixels away.
+    r.set({"Excitation Matrix Color=0"});
+    const Frame symbolsOnly = r.frame(&in);
+    const int columns = both.width / cell.width, rows = both.height / cell.height;
+    ASSERT_GE(columns, 8);
+    ASSERT_GE(rows, 8);
+
+    std::set<std::vector<bool>> symbols;
+    std::set<std::vector<uint8_t>> cells;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const int x = j * cell.width, y = i * cell.height;
+            const std::vector<bool> mask = inkMask(symbolsOnly, x, y, cell.width, cell.height);
+            symbols.insert(mask);
+            EXPECT_EQ(mask, inkMask(symbolsOnly, (j % 2) * cell.width, (i % 2) * cell.height, cell.width, cell.height))
+                << "symbol of cell " << i << ", " << j;
+            const std::vector<uint8_t> pixels = block(both, x, y, cell.width, cell.height);
+            cells.insert(pixels);
+            EXPECT_EQ(pixels, block(both, (j % 4) * cell.width, (i % 4) * cell.height, cell.width, cell.height))
+                << "cell " << i << ", " << j;
+        }
+    // Really a pattern: more than one symbol, and sixteen different cells
+    // (the colour pattern does not repeat within four cells).
+    EXPECT_GT(symbols.size(), 1u);
+    EXPECT_EQ(cells.size(), 16u);
+}
+
+TEST(DigitalizerRender, ColourMatrixAloneShadesAGreyThroughSixteenCells) {
+    // With "Offset" +1 every cell shows the densest symbol: only the colour
+    // changes, and it repeats every four cells both ways.
+    DigitalizerRender r(256, 192);
+    const DefaultCell cell = defaultCell(r);
+    Layer in(256, 192);
+    in.fill(255, 100, 100, 100);
+    r.set({"Offset=1", "Excitation Matrix Color=1"});
+    const Frame f = r.frame(&in);
+    std::set<int> reds;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const std::vector<uint8_t> b = block(f, j * cell.width, i * cell.height, cell.width, cell.height);
+            for (size_t p = 0; p < b.size(); p += 4)
+                if (b[p]) {
+                    reds.insert(b[p + 1]);
+                    break;
+                }
+        }
+    // 100 + 32 x the sixteen entries: sixteen different values.
+    EXPECT_EQ(reds.size(), 16u);
+    EXPECT_EQ(*reds.begin(), 100 - 16);
+    EXPECT_EQ(*reds.rbegin(), 100 + 14);
+}
+
+// ---------------------------------------------------------------- error spreading
+
+TEST(DigitalizerRender, MistakeSwitchesChangeTheFrameAndStayInsideIt) {
+    DigitalizerRender r(200, 120);
+    r.useTenDigits();
+    Layer in(200, 120);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            uint8_t* p = in.at(x, y);
+            p[0] = 255, p[1] = static_cast<uint8_t>(x), p[2] = static_cast<uint8_t>(y * 2), p[3] = 90;
+        }
+    const Frame plain = r.frame(&in);
+    for (const char* which : {"Mistake Intensive", "Mistake Color"}) {
+        r.set({"Mistake Intensive=0", "Mistake Color=0", std::string(which) + "=1"});
+        const Frame f = r.frame(&in);
+        EXPECT_EQ(r.lastResult, PF_Err_NONE);
+        EXPECT_NE(f.bytes, plain.bytes) << which;
+    }
+}
+
+// ---------------------------------------------------------------- resolution
+
+TEST(DigitalizerRender, AtHalfResolutionCellsAndSymbolsAreHalfAsLarge) {
+    DigitalizerRender r(320, 192);
+    Layer full(320, 192), half(160, 96);
+    full.fill(255, 255, 255, 255);
+    half.fill(255, 255, 255, 255);
+    r.set({"Offset=1"});
+    const Frame big = r.frame(&full);
+    const Frame small = r.frame(&half, true);
+    ASSERT_EQ(small.width, 160);
+    save(big, "digitalizer_full.png");
+    save(small, "digitalizer_half.png");
+    const int bigPitchX = inkPeriod(big, true, 40), bigPitchY = inkPeriod(big, false, 40);
+    const int smallPitchX = inkPeriod(small, true, 40), smallPitchY = inkPeriod(small, false, 40);
+    ASSERT_GT(smallPitchX, 0);
+    ASSERT_GT(smallPitchY, 0);
+    EXPECT_EQ(bigPitchX, 2 * smallPitchX);
+    EXPECT_EQ(bigPitchY, 2 * smallPitchY);
+    // The symbol of the first cell: its ink box is half as large, give or
+    // take a pixel of rounding.
+    int l1, t1, r1, b1, l2, t2, r2, b2;
+    Frame firstBig(bigPitchX, bigPitchY), firstSmall(smallPitchX, smallPitchY);
+    firstBig.bytes = block(big, 0, 0, bigPitchX, bigPitchY);
+    firstSmall.bytes = block(small, 0, 0, smallPitchX, smallPitchY);
+    ASSERT_TRUE(firstBig.inkBox(l1, t1, r1, b1));
+    ASSERT_TRUE(firstSmall.inkBox(l2, t2, r2, b2));
+    EXPECT_NEAR((r1 - l1 + 1) / 2.0, r2 - l2 + 1, 1.0);
+    EXPECT_NEAR((b1 - t1 + 1) / 2.0, b2 - t2 + 1, 1.0);
+}
+
+TEST(DigitalizerRender, ScaleFontsAndSpacingMakeTheCellsLarger) {
+    DigitalizerRender r(320, 192);
+    const DefaultCell cell = defaultCell(r);
+    Layer in(320, 192);
+    in.fill(255, 255, 255, 255);
+    r.set({"Offset=1"});
+    EXPECT_EQ(inkPeriod(r.frame(&in), true, 60), cell.width);
+    r.set({"Scale Fonts=2"});
+    EXPECT_EQ(inkPeriod(r.frame(&in), true, 60), 2 * cell.width);
+    r.set({"Scale Fonts=1", "Tracking=3", "Leaving=5"});
+    const Frame spaced = r.frame(&in);
+    EXPECT_EQ(inkPeriod(spaced, true, 60), cell.width + 3);
+    EXPECT_EQ(inkPeriod(spaced, false, 60), cell.height + 5);
+}
+
+// ---------------------------------------------------------------- the input layer
+
+TEST(DigitalizerRender, TheInputIsReadWithItsOwnRowLength) {
+    DigitalizerRender r;
+    Layer tight(160, 96), padded(160, 96, 37);
+    for (Layer* l : {&tight, &padded})
+        for (int y = 0; y < l->height; ++y)
+            for (int x = 0; x < l->width; ++x) {
+                uint8_t* p = l->at(x, y);
+                p[0] = 255, p[1] = static_cast<uint8_t>(x + y), p[2] = static_cast<uint8_t>(3 * x), p[3] = 40;
+            }
+    // The padding is noise that must never be read.
+    for (int y = 0; y < padded.height; ++y)
+        for (int x = padded.width; x < padded.pixelsPerRow; ++x) std::memset(padded.at(x, y), 0xFF, 4);
+    const Frame a = r.frame(&tight);
+    const Frame b = r.frame(&padded);
+    EXPECT_FALSE(allZero(a));
+    EXPECT_EQ(a.bytes, b.bytes);
+}
+
+TEST(DigitalizerRender, AnInputSmallerThanTheFrameCountsAsTransparentBeyondItsEdge) {
+    // The sanitizer sees any read past the smaller layer's pixels.
+    DigitalizerRender r;
+    const DefaultCell cell = defaultCell(r);
+    Layer small(50, 30);
+    small.fill(255, 255, 255, 255);
+    const Frame f = r.frame(&small);
+    ASSERT_EQ(r.lastResult, PF_Err_NONE);
+    // Cells wholly inside the layer show the "0"; cells wholly beyond it
+    // are dark and get the space.
+    const std::vector<bool> first = inkMask(f, 0, 0, cell.width, cell.height);
+    EXPECT_NE(std::count(first.begin(), first.end(), true), 0);
+    for (int y = 2 * 30; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) ASSERT_EQ(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)], 0);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 50 + 2 * cell.width; x < f.width; ++x)
+            ASSERT_EQ(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)], 0);
+}
+
+TEST(DigitalizerRender, SymbolsReplaceTheFramePixelsNotBlendWithThem) {
+    // The frame the host hands over is full of garbage: what is not a
+    // symbol's ink is cleared, and ink holds the cell's colour exactly.
+    DigitalizerRender r;
+    Layer in(160, 96);
+    in.fill(255, 10, 200, 30);
+    const Frame f = r.frame(&in);
+    bool any = false;
+    for (size_t p = 0; p < f.bytes.size(); p += 4) {
+        if (!f.bytes[p]) {
+            EXPECT_EQ(f.bytes[p + 1] | f.bytes[p + 2] | f.bytes[p + 3], 0);
+            continue;
+        }
+        any = true;
+        EXPECT_EQ(f.bytes[p + 1], 10);
+        EXPECT_EQ(f.bytes[p + 2], 200);
+        EXPECT_EQ(f.bytes[p + 3], 30);
+    }
+    EXPECT_TRUE(any);
+}
+
+// ---------------------------------------------------------------- damaged records
+
+TEST(DigitalizerRender, ARecordClaimingMoreSymbolsThanItHoldsDrawsThoseItHas) {
+    DigitalizerRender r;
+    std::vector<uint8_t> record = zolhost::handles::bytes(r.instance().sequenceData());
+    ASSERT_EQ(record.size(), 160u);
+    const int32_t many = 1 << 28;
+    std::memcpy(record.data() + 8, &many, 4);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(r.instance().flatten(flat), PF_Err_NONE);
+    ASSERT_EQ(r.instance().resetup(zolhost::handles::newHostHandle(record)), PF_Err_NONE);
+    Layer in(160, 96);
+    in.fill(255, 255, 255, 255);
+    const Frame f = r.frame(&in);
+    EXPECT_EQ(r.lastResult, PF_Err_NONE);
+    EXPECT_FALSE(allZero(f));
+}
+
+TEST(DigitalizerRender, AnEmptySetLeavesTheFrameTransparent) {
+    DigitalizerRender r;
+    std::vector<uint8_t> record(12, 0);
+    const int32_t one = 1;
+    std::memcpy(record.data(), &one, 4);
+    std::memcpy(record.data() + 4, &one, 4);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(r.instance().flatten(flat), PF_Err_NONE);
+    ASSERT_EQ(r.instance().resetup(zolhost::handles::newHostHandle(record)), PF_Err_NONE);
+    Layer in(160, 96);
+    in.fill(255, 255, 255, 255);
+    r.set({"Offset=1"});
+    const Frame f = r.frame(&in);
+    EXPECT_EQ(r.lastResult, PF_Err_NONE);
+    EXPECT_TRUE(allZero(f));
+}
+
+}  // namespace
