@@ -42,12 +42,14 @@ ffmpeg -hide_banner -loglevel error -y -i out/digitalizer-input.mp4 -frames:v 1 
 "$zolhost" new digitalizer -o out/digitalizer.zolproj --size 640x360 --fps 30 --duration 120
 
 "$zolhost" new digitalizer -o out/digitalizer-digits.zolproj --size 640x360 --fps 30 --duration 120
-# The dialog starts with the default set's space and "0": clear the text,
-# then add the ten digits, which become the whole set.
-script="$(mktemp)"
-trap 'rm -f "$script"' EXIT
-echo '[{"select": [0, -1]}, {"type": ""}, {"click": "Add123"}, {"click": "Ok"}]' >"$script"
-"$zolhost" edit out/digitalizer-digits.zolproj --script "$script"
+# The dialog starts with the default set's space and "0": open an empty set
+# instead, then add the ten digits, which become the whole set.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+printf '{\\rtf1 }' >"$work/empty.rtf"
+printf '[{"click": "Open"}, {"answer": {"file": "%s"}}, {"click": "Add123"}, {"click": "Ok"}]' \
+  "$work/empty.rtf" >"$work/script.json"
+"$zolhost" edit out/digitalizer-digits.zolproj --script "$work/script.json"
 "$zolhost" set out/digitalizer-digits.zolproj "Mistake Intensive=1" "Excitation Matrix Color=1"
 
 echo "wrote out/digitalizer-input.mp4, out/digitalizer-input.png, out/digitalizer.zolproj and out/digitalizer-digits.zolproj"

@@ -56,20 +56,19 @@ public:
     zolhost::Instance& instance() { return *session_->instance; }
     void set(const std::vector<std::string>& assignments) { zolhost::applyAssignments(*session_, assignments); }
 
-    // The symbol-set dialog worked by a script, as `zolhost edit` does.
-    void edit(const std::string& script) {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("digitalizer_script_" + std::to_string(::getpid()) + ".json"))
-                .string();
-        std::ofstream(path) << script;
-        zolhost::EditOutcome outcome = zolhost::editWithScript(*session_, path);
-        std::filesystem::remove(path);
-        ASSERT_TRUE(outcome.changed);
-    }
-    // The ten digits as the whole set: the default set's text cleared, then
-    // "Add 0,1,...,9".
+    // The ten digits as the whole set: an empty set opened in the
+    // symbol-set dialog, then "Add 0,1,...,9", as `zolhost edit` works it.
     void useTenDigits() {
-        edit(R"([{"select": [0, -1]}, {"type": ""}, {"click": "Add123"}, {"click": "Ok"}])");
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("digitalizer_render_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string empty = (folder / "empty.rtf").string(), script = (folder / "script.json").string();
+        std::ofstream(empty) << "{\\rtf1 }";
+        std::ofstream(script) << R"([{"click": "Open"}, {"answer": {"file": ")" << empty
+                              << R"("}}, {"click": "Add123"}, {"click": "Ok"}])";
+        const zolhost::EditOutcome outcome = zolhost::editWithScript(*session_, script);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(outcome.changed);
     }
 
     int32_t symbolCount() { return recordWord(8); }
@@ -129,19 +128,19 @@ std::vector<bool> inkMask(const Frame& f, int x0, int y0, int w, int h) {
     return out;
 }
 
-// The smallest shift along x (or y) that maps the ink onto itself, within
-// `limit`; 0 when none does.
+// The smallest shift along x (or y) that maps the ink of the frame's first
+// half onto itself, within `limit`; 0 when none does. (The last, partial
+// cells of a frame stay empty, so the whole frame never maps onto itself.)
 int inkPeriod(const Frame& f, bool across, int limit) {
+    auto ink = [&f](int x, int y) { return f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0; };
+    const int w = across ? f.width / 2 : f.width, h = across ? f.height : f.height / 2;
     for (int d = 1; d <= limit; ++d) {
-        bool same = true;
-        bool any = false;
-        for (int y = 0; y + (across ? 0 : d) < f.height && same; ++y)
-            for (int x = 0; x + (across ? d : 0) < f.width; ++x) {
-                const bool a = f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0;
-                const int x2 = across ? x + d : x, y2 = across ? y : y + d;
-                const bool b = f.bytes[4 * (static_cast<size_t>(y2) * f.pixelsPerRow + x2)] != 0;
+        bool same = true, any = false;
+        for (int y = 0; y < h && same; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool a = ink(x, y);
                 any = any || a;
-                if (a != b) {
+                if (a != (across ? ink(x + d, y) : ink(x, y + d))) {
                     same = false;
                     break;
                 }
@@ -208,10 +207,13 @@ TEST_P(OffsetEnds, PlusOnePutsTheDensestSymbolInEveryCell) {
             }
     }
     // Nothing beyond the last whole cell.
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x)
-            if (x >= columns * cell.width || y >= rows * cell.height)
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            if (x >= columns * cell.width || y >= rows * cell.height) {
                 ASSERT_EQ(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)], 0) << x << "," << y;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OffsetEnds,
@@ -362,8 +364,9 @@ TEST(DigitalizerRender, AtHalfResolutionCellsAndSymbolsAreHalfAsLarge) {
     const int smallPitchX = inkPeriod(small, true, 40), smallPitchY = inkPeriod(small, false, 40);
     ASSERT_GT(smallPitchX, 0);
     ASSERT_GT(smallPitchY, 0);
-    EXPECT_EQ(bigPitchX, 2 * smallPitchX);
-    EXPECT_EQ(bigPitchY, 2 * smallPitchY);
+    // Halved and truncated: a 7-pixel cell becomes 3 pixels.
+    EXPECT_EQ(smallPitchX, bigPitchX / 2);
+    EXPECT_EQ(smallPitchY, bigPitchY / 2);
     // The symbol of the first cell: its ink box is half as large, give or
     // take a pixel of rounding.
     int l1, t1, r1, b1, l2, t2, r2, b2;
