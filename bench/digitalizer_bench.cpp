@@ -1,7 +1,8 @@
 // Whole frames of the digitalizer through the host core, the plug-in and
 // the library: a 1920 x 1080 frame of 8 x 14 cells (240 x 77 symbols) over
-// a 1080p input, reported in frames per second. One thread, as the host
-// renders.
+// a 1080p input, reported in frames per second of the process's own time
+// (CPU time: on a shared machine the wall clock also counts the others).
+// One thread, as the host renders; pin it to one core with taskset.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,9 +101,9 @@ void BM_Digitalizer1080pDefaultSymbolsAllSwitches(benchmark::State& state) {
 }
 void BM_Digitalizer1080pTenDigits(benchmark::State& state) { digitalizerFrame(state, true, {}); }
 void BM_Digitalizer1080pTenDigitsAllSwitches(benchmark::State& state) { digitalizerFrame(state, true, kAllSwitches); }
-BENCHMARK(BM_Digitalizer1080pDefaultSymbols)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Digitalizer1080pDefaultSymbolsAllSwitches)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Digitalizer1080pTenDigits)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Digitalizer1080pTenDigitsAllSwitches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Digitalizer1080pDefaultSymbols)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Digitalizer1080pDefaultSymbolsAllSwitches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Digitalizer1080pTenDigits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Digitalizer1080pTenDigitsAllSwitches)->Unit(benchmark::kMillisecond);
 
 }  // namespace
