@@ -433,6 +433,25 @@ TEST(DigitalizerRender, AnInputSmallerThanTheFrameCountsAsTransparentBeyondItsEd
             ASSERT_EQ(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)], 0);
 }
 
+TEST(DigitalizerRender, AnInputWhoseRowsAreShorterThanItsWidthIsNotRead) {
+    // A world that claims fewer bytes a row than its pixels need cannot be
+    // walked safely: the frame comes out as without an input.
+    DigitalizerRender r;
+    Layer in(160, 96);
+    in.fill(255, 255, 255, 255);
+    PF_LayerDef broken = in.def();
+    broken.rowbytes = 4 * 100;
+    const zolhost::Composition& c = r.instance().composition();
+    Frame f(c.width, c.height);
+    std::fill(f.bytes.begin(), f.bytes.end(), uint8_t{0xCD});
+    PF_LayerDef world{c.width, c.height, c.width * 4, reinterpret_cast<PF_Pixel*>(f.bytes.data())};
+    zolhost::CallOptions o;
+    o.output = &world;
+    o.input = &broken;
+    EXPECT_EQ(r.instance().send(PF_Cmd_RENDER, o), PF_Err_NONE);
+    EXPECT_TRUE(allZero(f));
+}
+
 TEST(DigitalizerRender, SymbolsReplaceTheFramePixelsNotBlendWithThem) {
     // The frame the host hands over is full of garbage: what is not a
     // symbol's ink is cleared, and ink holds the cell's colour exactly.
