@@ -347,6 +347,101 @@ TEST(DigitalizerRender, MistakeSwitchesChangeTheFrameAndStayInsideIt) {
     }
 }
 
+// A set of two symbols, "." weighing 0.5 and "#" weighing 1, each in a
+// 10 x 10 cell of 10-pixel Arial, and an input of three grey columns, one
+// per cell: 211 (brightness 0.827), 119 (0.467) and 75 (0.294).
+struct TwoSymbols {
+    DigitalizerRender r{30, 30};
+    Layer in{30, 30};
+
+    TwoSymbols() {
+        std::vector<uint8_t> record(12 + 2 * 74, 0);
+        const int32_t header[3] = {10, 10, 2};
+        std::memcpy(record.data(), header, sizeof header);
+        const struct {
+            float coverage;
+            char symbol;
+        } symbols[2] = {{0.5f, '.'}, {1.0f, '#'}};
+        for (int n = 0; n < 2; ++n) {
+            uint8_t* e = record.data() + 12 + 74 * n;
+            const int32_t size[2] = {10, 10};
+            std::memcpy(e, &symbols[n].coverage, 4);
+            std::memcpy(e + 4, size, 8);
+            e[12] = static_cast<uint8_t>(symbols[n].symbol);
+            LOGFONTA lf{};
+            lf.lfHeight = 10;
+            lf.lfWeight = FW_NORMAL;
+            lf.lfQuality = PROOF_QUALITY;
+            std::strcpy(lf.lfFaceName, "Arial");
+            std::memcpy(e + 14, &lf, sizeof lf);
+        }
+        std::vector<uint8_t> flat;
+        EXPECT_EQ(r.instance().flatten(flat), PF_Err_NONE);
+        EXPECT_EQ(r.instance().resetup(zolhost::handles::newHostHandle(record)), PF_Err_NONE);
+        const uint8_t grey[3] = {211, 119, 75};
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                uint8_t* p = in.at(x, y);
+                p[0] = 255, p[1] = p[2] = p[3] = grey[x / 10];
+            }
+    }
+
+    // '#', '.' or ' ' for each cell, row by row, told by its ink.
+    std::string symbols(const Frame& f, const Frame& reference) {
+        const std::vector<bool> hash = inkMask(reference, 0, 0, 10, 10), dot = inkMask(reference, 10, 0, 10, 10);
+        std::string out;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const std::vector<bool> m = inkMask(f, 10 * j, 10 * i, 10, 10);
+                out += m == hash ? '#' : m == dot ? '.' : '?';
+            }
+        return out;
+    }
+    // The red of each cell's ink, row by row.
+    std::vector<int> reds(const Frame& f) {
+        std::vector<int> out;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const std::vector<uint8_t> b = block(f, 10 * j, 10 * i, 10, 10);
+                int red = -1;
+                for (size_t p = 0; p < b.size() && red < 0; p += 4)
+                    if (b[p]) red = b[p + 1];
+                out.push_back(red);
+            }
+        return out;
+    }
+};
+
+TEST(DigitalizerRender, MistakeIntensivePassesTheLastCellsErrorOnOverwritingWhatWasThere) {
+    TwoSymbols s;
+    const Frame plain = s.r.frame(&s.in);
+    ASSERT_EQ(s.symbols(plain, plain), "#..#..#..");
+    s.r.set({"Mistake Intensive=1"});
+    // The middle column gets 0.375 x (1 - 0.827) more, 0.531, and takes the
+    // "#"; that being the last symbol, its error 1 - 0.531 lifts the third
+    // column only to 0.470. Each cell takes the error its left neighbour
+    // wrote last (a row's first cell the row above's last one): summed up
+    // with the errors of the row above, the second row's third cell would
+    // pass 0.5 and take the "#".
+    const Frame f = s.r.frame(&s.in);
+    save(f, "digitalizer_mistake_intensive.png");
+    EXPECT_EQ(s.symbols(f, plain), "##.##.##.");
+}
+
+TEST(DigitalizerRender, MistakeColorPassesTheErrorInWholeStepsOverwritingWhatWasThere) {
+    TwoSymbols s;
+    const Frame plain = s.r.frame(&s.in);
+    EXPECT_EQ(s.reds(plain), (std::vector<int>{211, 119, 75, 211, 119, 75, 211, 119, 75}));
+    s.r.set({"Mistake Color=1"});
+    const Frame f = s.r.frame(&s.in);
+    EXPECT_EQ(s.symbols(f, plain), "#..#..#..");
+    // 119 + whole part of 95.625 x (1 - 0.827) = 135; 75 + 95.625 x (0.5 -
+    // 0.467) = 78; each row's first cell takes the third cell's 95.625 x
+    // (0.5 - 0.294) = 19 from the row above, not that and the 16 its upper
+    // neighbour wrote before.
+    EXPECT_EQ(s.reds(f), (std::vector<int>{211, 135, 78, 230, 135, 78, 230, 135, 78}));
+}
+
 // ---------------------------------------------------------------- resolution
 
 TEST(DigitalizerRender, AtHalfResolutionCellsAndSymbolsAreHalfAsLarge) {
