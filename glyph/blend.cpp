@@ -175,13 +175,4 @@ void compositeBitmapDirectLimited(const OutputImage& image, const DirectBitmapAr
     }
 }
 
-void copyImage(uint8_t* destination, const uint8_t* source, int width, int height,
-               int destinationRowBytes, int sourceRowBytes) {
-    if (!destination || !source || width <= 0 || height <= 0) return;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memmove(destination + static_cast<ptrdiff_t>(y) * destinationRowBytes,
-                     source + static_cast<ptrdiff_t>(y) * sourceRowBytes, rowBytes);
-}
-
 }  // namespace glyph

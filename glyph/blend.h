@@ -66,8 +66,4 @@ void compositeBitmapDirect(const OutputImage& image, const DirectBitmapArgs& arg
 void compositeBitmapDirectLimited(const OutputImage& image, const DirectBitmapArgs& args,
                                   const RevealArgs& reveal);
 
-// Copies width pixels of 4 bytes per row for height rows.
-void copyImage(uint8_t* destination, const uint8_t* source, int width, int height,
-               int destinationRowBytes, int sourceRowBytes);
-
 }  // namespace glyph

@@ -45,4 +45,12 @@ void rasterizeGlyphBitmap(const OutputImage& image, const CoverageArgs& args);
 void rasterizeGlyphBitmapLimited(const OutputImage& image, const CoverageArgs& args,
                                  const RevealArgs& reveal);
 
+// One band of a box too large to hold whole: the bitmap in `args` holds
+// sample rows [firstRow, firstRow + args.height) of a box boxHeight samples
+// high whose top-left sample lands at (args.destX, args.destY); firstRow is
+// a multiple of the oversampling. The bands together draw exactly what the
+// whole box would. `reveal` null: no reveal limit.
+void rasterizeGlyphBand(const OutputImage& image, const CoverageArgs& args, int firstRow,
+                        int boxHeight, const RevealArgs* reveal);
+
 }  // namespace glyph

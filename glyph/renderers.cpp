@@ -55,6 +55,29 @@ int ascentOf(HDC dc, HFONT font) {
     return tm.tmAscent;
 }
 
+// The work bitmap of a glyph box of width x height samples, in one piece
+// when it fits and otherwise in bands of whole output rows, so that a glyph
+// of any size draws with bounded memory. For each piece, fill(top) fills
+// the outline shifted up by `top` sample rows and blend(bitmap, top, rows)
+// blends the piece in. `visible(top, rows)` lets a piece that lands outside
+// the frame be skipped. False when the box cannot be drawn at all.
+template <class Visible, class Fill, class Blend>
+bool inBands(HDC compatibleWith, HDC dc, int64_t width, int64_t height, int samplesPerPixel,
+             Visible&& visible, Fill&& fill, Blend&& blend) {
+    const bool whole = detail::workBitmapFits(width, height);
+    if (!whole && !detail::bandsFit(width, height, samplesPerPixel)) return false;
+    const int64_t band = whole ? height : detail::bandRows(width, samplesPerPixel);
+    for (int64_t top = 0; top < height; top += band) {
+        const int rows = static_cast<int>(std::min(band, height - top));
+        if (!whole && !visible(static_cast<int>(top), rows)) continue;
+        detail::WorkBitmap bitmap(compatibleWith, dc, static_cast<int>(width), rows);
+        if (!bitmap) return false;
+        fill(static_cast<float>(top));
+        blend(bitmap, static_cast<int>(top), rows);
+    }
+    return true;
+}
+
 // Everything but the jitters, shared by drawChar and drawCharPerspective.
 void drawLayoutChar(const OutputImage& image, const CharArgs& args, bool perspective,
                     const PerspectiveArgs& foreshortening) {
@@ -160,9 +183,6 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
     const int margin = hq ? 16 : 3;
     const int64_t width = static_cast<int64_t>(trunc(R + 0.5f)) - trunc(L) + margin;
     const int64_t height = static_cast<int64_t>(trunc(B + 0.5f)) - trunc(T) + margin;
-    if (!detail::workBitmapFits(width, height)) return;
-    detail::WorkBitmap bitmap(dcs.screen(), dc, static_cast<int>(width), static_cast<int>(height));
-    if (!bitmap) return;
 
     float ox = 0.0f, oy = 0.0f;
     if (hq) {
@@ -170,36 +190,57 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         ox = fD * (L / fD - static_cast<float>(trunc(L) / D) + frac(p.x));
         oy = fD * (T / fD - static_cast<float>(trunc(T) / D) + frac(p.y));
     }
-    if (p.perspective)
-        fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T, p.perspectiveOn,
-                               p.horizontalScale, p.tilt, p.extraAngle);
-    else
-        fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T);
+    const auto fill = [&](float top) {
+        if (p.perspective)
+            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T - top,
+                                   p.perspectiveOn, p.horizontalScale, p.tilt, p.extraAngle);
+        else
+            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T - top);
+    };
 
     if (hq) {
         const int ascent = ascentOf(dc, p.oversampledFont);
         const int destX = trunc(static_cast<float>(trunc(L) / D) + p.x);
-        const int destY = trunc(static_cast<float>(p.lineHeight - ascent / D) + p.y - 5.0f +
+        const auto raised = static_cast<float>(detail::raisedPixels(settings.renderScale));
+        const int destY = trunc(static_cast<float>(p.lineHeight - ascent / D) + p.y - raised +
                                 static_cast<float>(trunc(T) / D));
-        rasterizeGlyphBitmap(image, {.dc = dc,
-                                     .width = bitmap.width(),
-                                     .height = bitmap.height(),
-                                     .destX = destX,
-                                     .destY = destY,
-                                     .colour = p.colour,
-                                     .normal = 1 - p.inverted,
-                                     .opacity = p.opacity});
+        inBands(
+            dcs.screen(), dc, width, height, D,
+            [&](int top, int rows) {
+                return int64_t{destY} + (top + rows) / D >= 0 && int64_t{destY} + top / D < image.height;
+            },
+            fill,
+            [&](const detail::WorkBitmap& bitmap, int top, int) {
+                rasterizeGlyphBand(image,
+                                   {.dc = dc,
+                                    .width = bitmap.width(),
+                                    .height = bitmap.height(),
+                                    .destX = destX,
+                                    .destY = destY,
+                                    .colour = p.colour,
+                                    .normal = 1 - p.inverted,
+                                    .opacity = p.opacity},
+                                   top, static_cast<int>(height), nullptr);
+            });
     } else {
         const int ascent = ascentOf(dc, p.directFont);
-        compositeBitmapDirect(
-            image, {.dc = dc,
-                    .bitmapWidth = bitmap.width() - margin,
-                    .bitmapHeight = bitmap.height() - margin,
-                    .destX = trunc(L + p.x),
-                    .destY = trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y),
-                    .colour = p.colour,
-                    .inverted = p.inverted,
-                    .opacity = p.opacity});
+        const int destY = trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y);
+        const int64_t drawnRows = height - margin;
+        inBands(
+            dcs.screen(), dc, width, height, 1,
+            [&](int top, int rows) { return int64_t{destY} + top + rows >= 0 && int64_t{destY} + top < image.height; },
+            fill,
+            [&](const detail::WorkBitmap& bitmap, int top, int rows) {
+                compositeBitmapDirect(
+                    image, {.dc = dc,
+                            .bitmapWidth = bitmap.width() - margin,
+                            .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                            .destX = trunc(L + p.x),
+                            .destY = destY + top,
+                            .colour = p.colour,
+                            .inverted = p.inverted,
+                            .opacity = p.opacity});
+            });
     }
 }
 
@@ -236,69 +277,63 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
     const int margin = hq ? 20 : 3;
     const int64_t width = static_cast<int64_t>(trunc(R + 0.5f)) - trunc(L) + margin;
     const int64_t height = static_cast<int64_t>(trunc(B + 0.5f)) - trunc(T) + margin;
-    if (!memoryDC || !detail::workBitmapFits(width, height)) {
+    if (!memoryDC) {
         releaseGlyphOutline(&outline);
         return 1;
     }
-    {
-        detail::WorkBitmap bitmap(memoryDC, memoryDC, static_cast<int>(width),
-                                  static_cast<int>(height));
-        if (bitmap) {
-            float ox = 0.0f, oy = 0.0f;
-            if (hq) {
-                ox = fD * (frac(L / fD) + frac(x));
-                oy = fD * (frac(T / fD) + frac(y));
-            }
-            fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T);
-
-            const int bw = bitmap.width(), bh = bitmap.height();
-            const int oversampledX = trunc(x + static_cast<float>(trunc(L / fD)));
-            const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - 5.0f +
-                                           static_cast<float>(trunc(T) / D));
-            const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
-            const CoverageArgs oversampled{.dc = memoryDC,
-                                           .width = bw,
-                                           .height = bh,
-                                           .destX = oversampledX,
-                                           .destY = oversampledY,
-                                           .colour = colour,
-                                           .normal = 1 - inverted,
-                                           .opacity = opacity};
-            if (opacity >= 0.0f) {
-                if (hq)
-                    rasterizeGlyphBitmap(image, oversampled);
-                else
-                    compositeBitmapDirect(image, {.dc = memoryDC,
-                                                  .bitmapWidth = bw - 3,
-                                                  .bitmapHeight = bh - 3,
-                                                  .destX = trunc(x + L + 0.5f),
-                                                  .destY = directY,
-                                                  .colour = colour,
-                                                  .inverted = inverted,
-                                                  .opacity = opacity});
-            } else {
-                const RevealArgs reveal{.revealOffset = revealOffset,
-                                        .lineTop = trunc(y),
-                                        .lineWidth = lineWidth,
-                                        .lineHeight = lineHeight,
-                                        .slope = slope};
-                if (hq)
-                    rasterizeGlyphBitmapLimited(image, oversampled, reveal);
-                else
-                    compositeBitmapDirectLimited(
-                        image,
-                        {.dc = memoryDC,
-                         .bitmapWidth = bw - 3,
-                         .bitmapHeight = bh - 3,
-                         .destX = trunc(x + static_cast<float>(trunc(L)) + 0.5f),
-                         .destY = directY,
-                         .colour = colour,
-                         .inverted = inverted,
-                         .opacity = opacity},
-                        reveal);
-            }
-        }
+    float ox = 0.0f, oy = 0.0f;
+    if (hq) {
+        ox = fD * (frac(L / fD) + frac(x));
+        oy = fD * (frac(T / fD) + frac(y));
     }
+    const int oversampledX = trunc(x + static_cast<float>(trunc(L / fD)));
+    const auto raised = static_cast<float>(detail::raisedPixels(settings.renderScale));
+    const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - raised +
+                                   static_cast<float>(trunc(T) / D));
+    const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
+    const int directX = opacity >= 0.0f ? trunc(x + L + 0.5f) : trunc(x + static_cast<float>(trunc(L)) + 0.5f);
+    const RevealArgs reveal{.revealOffset = revealOffset,
+                            .lineTop = trunc(y),
+                            .lineWidth = lineWidth,
+                            .lineHeight = lineHeight,
+                            .slope = slope};
+    const int64_t drawnRows = height - 3;
+    inBands(
+        memoryDC, memoryDC, width, height, hq ? D : 1,
+        [&](int top, int rows) {
+            if (hq)
+                return int64_t{oversampledY} + (top + rows) / D >= 0 &&
+                       int64_t{oversampledY} + top / D < image.height;
+            return int64_t{directY} + top + rows >= 0 && int64_t{directY} + top < image.height;
+        },
+        [&](float top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T - top); },
+        [&](const detail::WorkBitmap& bitmap, int top, int rows) {
+            if (hq) {
+                rasterizeGlyphBand(image,
+                                   {.dc = memoryDC,
+                                    .width = bitmap.width(),
+                                    .height = bitmap.height(),
+                                    .destX = oversampledX,
+                                    .destY = oversampledY,
+                                    .colour = colour,
+                                    .normal = 1 - inverted,
+                                    .opacity = opacity},
+                                   top, static_cast<int>(height), opacity >= 0.0f ? nullptr : &reveal);
+                return;
+            }
+            const DirectBitmapArgs direct{.dc = memoryDC,
+                                          .bitmapWidth = bitmap.width() - 3,
+                                          .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                                          .destX = directX,
+                                          .destY = directY + top,
+                                          .colour = colour,
+                                          .inverted = inverted,
+                                          .opacity = opacity};
+            if (opacity >= 0.0f)
+                compositeBitmapDirect(image, direct);
+            else
+                compositeBitmapDirectLimited(image, direct, reveal);
+        });
     releaseGlyphOutline(&outline);
     return 1;
 }
@@ -329,7 +364,7 @@ void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
     SIZE extent{0, 0};
     GetTextExtentPointA(dc, &text, 1, &extent);
     if (c == '\t') return;
-    TextOutA(dc, 0, lineHeight - tm.tmAscent - 5, &text, 1);
+    TextOutA(dc, 0, lineHeight - tm.tmAscent - detail::raisedPixels(glyphSettings().renderScale), &text, 1);
 
     const COLORREF colour = format.crTextColor;
     detail::BitmapSamples samples(dc);

@@ -4,6 +4,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Layering, bottom to top: platform, glyph and framework, effects and
+# library, host. Nothing below the host includes it; FreeType and
+# fontconfig stay inside platform/; the plug-ins and the library meet only
+# in library_api/.
+layers_ok=1
+check_layer() {  # check_layer MESSAGE PATTERN FOLDER...
+  local message=$1 pattern=$2
+  shift 2
+  if grep -rnE "$pattern" "$@" --include='*.h' --include='*.cpp'; then
+    echo "layering: $message" >&2
+    layers_ok=0
+  fi
+}
+check_layer "host/ included from below it" '#include[[:space:]]*"host/' \
+  platform framework glyph effects library library_api tools
+check_layer "FreeType or fontconfig above platform/" '#include[[:space:]]*[<"](ft2build|freetype|fontconfig)' \
+  framework glyph effects library library_api host tools
+check_layer "the plug-ins reach into library/" '#include[[:space:]]*"library/' framework glyph effects
+check_layer "the library reaches into the plug-ins" '#include[[:space:]]*"(framework|glyph|effects)/' library library_api
+[ "$layers_ok" = 1 ] || exit 1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
 # Leaks of libraries that are unloaded before exit cannot be symbolised;

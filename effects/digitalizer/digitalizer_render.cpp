@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "effects/digitalizer/digitalizer.h"
+#include "framework/render_frame.h"
 #include "framework/sequence_data.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
+
+using namespace digitalizer;
 
 // 2 x 2 pattern added to the brightness, 4 x 4 pattern (times 32) added to
 // the colour and alpha, indexed [row][column].
@@ -25,10 +28,6 @@ constexpr float kColorMatrix[4][4] = {{-0.5f, 0.0f, -0.375f, 0.125f},
 // intermediate of a cell: a white cell is then exactly brightness 1.
 constexpr float kByteScale = 0.003921569f;
 
-const PF_ParamDefUnion& param(PF_ParamList params, int32_t index) { return params[index]->u; }
-bool switchOn(PF_ParamList params, int32_t index) { return param(params, index).bd.value != 0; }
-double floatValue(PF_ParamList params, int32_t index) { return param(params, index).fs_d.value; }
-
 // The whole part, toward zero, held inside the 32-bit range: a damaged
 // record or an extreme scale must not make the conversion undefined. Sizes
 // this large leave no cell in any frame anyway.
@@ -39,12 +38,6 @@ int32_t wholePart(double v) {
 }
 
 int32_t clampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-// A layer width of 0 would divide by zero; such a layer is drawn at scale 1.
-double renderScaleFor(int32_t outputWidth, int32_t layerWidth) {
-    if (layerWidth <= 0 || outputWidth == layerWidth) return 1.0;
-    return static_cast<double>(outputWidth) / layerWidth;
-}
 
 struct Symbol {
     float coverage = 0;
@@ -256,17 +249,18 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
         return PF_Err_BAD_CALLBACK_PARAM;
     const OutputFrame out{reinterpret_cast<uint8_t*>(output->data), output->width, output->height,
                           output->rowbytes};
-    std::memset(out.data, 0, static_cast<size_t>(out.rowBytes) * static_cast<size_t>(out.height));
+    ClearOutput(*output);
     if (!in_data->sequence_data) return PF_Err_NONE;
 
-    const double scaleFonts = floatValue(params, kScaleFonts);
-    const double offset = floatValue(params, kOffset);
-    const double leaving = floatValue(params, kLeaving);
-    const double tracking = floatValue(params, kTracking);
-    const Switches on{switchOn(params, kMistakeIntensive), switchOn(params, kExcitationMatrixIntensive),
-                      switchOn(params, kMistakeColor), switchOn(params, kExcitationMatrixColor)};
-    const float cellScale = static_cast<float>(renderScaleFor(out.width, in_data->width) * scaleFonts);
-    const InputLayer input(param(params, kInputLayer).ld);
+    const double scaleFonts = FloatValue(params, kScaleFonts);
+    const double offset = FloatValue(params, kOffset);
+    const double leaving = FloatValue(params, kLeaving);
+    const double tracking = FloatValue(params, kTracking);
+    const Switches on{CheckboxValue(params, kMistakeIntensive) != 0,
+                      CheckboxValue(params, kExcitationMatrixIntensive) != 0, CheckboxValue(params, kMistakeColor) != 0,
+                      CheckboxValue(params, kExcitationMatrixColor) != 0};
+    const float cellScale = static_cast<float>(RenderScaleFor(out.width, in_data->width) * scaleFonts);
+    const InputLayer input(ParamAt(params, kInputLayer).ld);
 
     LockedRecord record(in_data, in_data->sequence_data);
     const SymbolTable table = readTable(record);

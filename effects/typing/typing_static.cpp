@@ -10,6 +10,8 @@
 #include "glyph/line_renderer.h"
 #include "glyph/renderers.h"
 
+using namespace typing;
+
 namespace {
 
 int32_t trunc32(double v) { return static_cast<int32_t>(v); }

@@ -227,15 +227,4 @@ TEST(DirectReveal, SlopeOnePrintsRowsInOrder) {
     EXPECT_EQ(frame.alpha(0, 2), 0);
 }
 
-TEST(CopyImage, CopiesRowsWithTheirOwnStrides) {
-    std::vector<uint8_t> source(3 * 2 * 4);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i + 1);
-    std::vector<uint8_t> destination(5 * 2 * 4, 0);
-    glyph::copyImage(destination.data(), source.data(), 2, 2, 20, 12);
-    EXPECT_EQ(std::memcmp(destination.data(), source.data(), 8), 0);
-    EXPECT_EQ(std::memcmp(destination.data() + 20, source.data() + 12, 8), 0);
-    EXPECT_EQ(destination[8], 0);
-    EXPECT_EQ(destination[28], 0);
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "glyph/coverage.h"
@@ -284,5 +285,47 @@ TEST_P(SquareArea, CoverageOfAFilledSquareIsItsArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, SquareArea, ::testing::Values(4, 8));
+
+
+// A glyph too large for one work bitmap is reduced band by band; the bands
+// together must draw exactly what the whole bitmap draws: every output row,
+// the 4x path's last two rows left out of the whole box only, and the reveal
+// limit measured from the box's top.
+TEST(RasterizeGlyphBand, BandsDrawExactlyWhatTheWholeBitmapDraws) {
+    SettingsScope scope;
+    constexpr int W = 72, H = 80;
+    auto ink = [](int x, int y) { return ((x - 36) * (x - 36) + (y - 40) * (y - 40) < 900) != ((x * 7 + y * 3) % 11 < 3); };
+    for (int D : {4, 8}) {
+        for (bool limited : {false, true}) {
+            useOversampling(D);
+            WorkDC whole(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (ink(x, y)) whole.pixel(x, y, RGB(0, 0, 0));
+            const glyph::RevealArgs reveal{.revealOffset = 2, .lineTop = 1, .lineWidth = 9, .lineHeight = 20, .slope = 0.5f};
+            const float opacity = limited ? -0.6f : 0.8f;
+            Frame expected(30, 30), banded(30, 30);
+            const glyph::CoverageArgs args{.dc = whole.dc(), .width = W, .height = H, .destX = 3, .destY = 2,
+                                           .colour = RGB(10, 200, 30), .normal = 1, .opacity = opacity};
+            if (limited)
+                glyph::rasterizeGlyphBitmapLimited(expected.image(), args, reveal);
+            else
+                glyph::rasterizeGlyphBitmap(expected.image(), args);
+            for (int top = 0; top < H; top += 24) {
+                const int rows = std::min(24, H - top);
+                WorkDC band(W, rows);
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < W; ++x)
+                        if (ink(x, top + y)) band.pixel(x, y, RGB(0, 0, 0));
+                glyph::CoverageArgs part = args;
+                part.dc = band.dc();
+                part.height = rows;
+                glyph::rasterizeGlyphBand(banded.image(), part, top, H, limited ? &reveal : nullptr);
+            }
+            EXPECT_GT(expected.alphaSum(), 0) << D;
+            EXPECT_EQ(banded.bytes, expected.bytes) << "D=" << D << (limited ? " limited" : "");
+        }
+    }
+}
 
 }  // namespace
