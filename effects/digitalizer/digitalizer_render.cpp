@@ -208,8 +208,8 @@ void drawSymbol(HDC screen, HDC memory, const Symbol& s, float cellScale, int32_
     TextOutA(memory, 0, 0, &s.character, 1);
 
     // The halves round toward minus infinity.
-    const int64_t x0 = static_cast<int64_t>(cellX) + static_cast<int64_t>(std::floor((t - static_cast<double>(sw)) / 2));
-    const int64_t y0 = static_cast<int64_t>(cellY) + static_cast<int64_t>(std::floor((h - static_cast<double>(sh)) / 2));
+    const int64_t x0 = cellX + static_cast<int64_t>(std::floor((t - static_cast<double>(sw)) / 2));
+    const int64_t y0 = cellY + static_cast<int64_t>(std::floor((h - static_cast<double>(sh)) / 2));
     const BitmapReader pixels(memory, bitmap);
     const int32_t yFrom = static_cast<int32_t>(std::max<int64_t>(0, -y0));
     const int32_t yTo = static_cast<int32_t>(std::min<int64_t>(sh, out.height - y0));
@@ -221,8 +221,10 @@ void drawSymbol(HDC screen, HDC memory, const Symbol& s, float cellScale, int32_
             const int c = pixels.red(x, y);
             if (c == 255) continue;
             int32_t a = 255 - c;
-            if (colour.alpha != 255)
-                a = std::min(static_cast<int32_t>(static_cast<float>(colour.alpha) * kByteScale * static_cast<float>(255 - c)), 255);
+            if (colour.alpha != 255) {
+                const float scaled = static_cast<float>(colour.alpha) * kByteScale * static_cast<float>(255 - c);
+                a = std::min(static_cast<int32_t>(scaled), 255);
+            }
             uint8_t* p = row + 4 * (x0 + x);
             p[0] = static_cast<uint8_t>(a);
             p[1] = static_cast<uint8_t>(colour.red);

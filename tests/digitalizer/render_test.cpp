@@ -124,7 +124,8 @@ std::vector<uint8_t> block(const Frame& f, int x0, int y0, int w, int h) {
 std::vector<bool> inkMask(const Frame& f, int x0, int y0, int w, int h) {
     std::vector<bool> out;
     for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) out.push_back(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0);
+        for (int x = x0; x < x0 + w; ++x)
+            out.push_back(f.bytes[4 * (static_cast<size_t>(y) * f.pixelsPerRow + x)] != 0);
     return out;
 }
 
