@@ -67,7 +67,8 @@ SymbolTable readTable(const LockedRecord& record) {
     if (static_cast<size_t>(count) > room) count = static_cast<int32_t>(room);
     t.symbols.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = record.bytes() + kSymbolEntriesOffset + static_cast<size_t>(i) * StoredSymbolLayout::size;
+        const uint8_t* e = record.bytes() + kSymbolEntriesOffset +
+                           static_cast<size_t>(i) * StoredSymbolLayout::size;
         Symbol& s = t.symbols[static_cast<size_t>(i)];
         std::memcpy(&s.coverage, e + StoredSymbolLayout::coverage, 4);
         s.width = LoadLE32(e + StoredSymbolLayout::width);
@@ -84,7 +85,8 @@ class Plane {
 public:
     Plane() = default;
     bool allocate(size_t count) {
-        data_ = static_cast<T*>(VirtualAlloc(nullptr, count * sizeof(T), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        data_ = static_cast<T*>(
+            VirtualAlloc(nullptr, count * sizeof(T), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         if (data_) std::memset(data_, 0, count * sizeof(T));
         return data_ != nullptr;
     }
@@ -109,7 +111,9 @@ struct InputLayer {
     int64_t rowBytes = 0;
 
     explicit InputLayer(const PF_LayerDef& ld) {
-        if (!ld.data || ld.width <= 0 || ld.height <= 0 || ld.rowbytes < 4 * static_cast<int64_t>(ld.width)) return;
+        if (!ld.data || ld.width <= 0 || ld.height <= 0 ||
+            ld.rowbytes < 4 * static_cast<int64_t>(ld.width))
+            return;
         data = reinterpret_cast<const uint8_t*>(ld.data);
         width = ld.width;
         height = ld.height;
@@ -122,9 +126,10 @@ struct CellAverage {
     int32_t red = 0, green = 0, blue = 0, alpha = 0;
 };
 
-// Sums over the cell's pixels, divided by the whole cell.
-CellAverage averageCell(const InputLayer& in, int32_t x0, int32_t y0, int32_t t, int32_t h, int32_t frameWidth,
-                        int32_t frameHeight) {
+// Sums over the cell's pixels, divided by the whole cell: pixels beyond a
+// smaller input layer count as transparent.
+CellAverage averageCell(const InputLayer& in, int32_t x0, int32_t y0, int32_t t, int32_t h,
+                        int32_t frameWidth, int32_t frameHeight) {
     int64_t sumV = 0, sumA = 0, sumR = 0, sumG = 0, sumB = 0;
     const int32_t xEnd = std::min({x0 + t, frameWidth, in.width});
     const int32_t yEnd = std::min({y0 + h, frameHeight, in.height});
@@ -156,7 +161,8 @@ CellAverage averageCell(const InputLayer& in, int32_t x0, int32_t y0, int32_t t,
 class BitmapReader {
 public:
     BitmapReader(HDC dc, HBITMAP bitmap) : dc_(dc) {
-        if (ZolGetBitmapBits(bitmap, &bits_) && bits_.bits && bits_.bitsPerPixel == 32) direct_ = true;
+        if (ZolGetBitmapBits(bitmap, &bits_) && bits_.bits && bits_.bitsPerPixel == 32)
+            direct_ = true;
     }
     // The red byte of pixel (x, y), inside the bitmap.
     int red(int x, int y) const {
@@ -164,7 +170,8 @@ public:
             const COLORREF c = GetPixel(dc_, x, y);
             return c == CLR_INVALID ? 255 : GetRValue(c);
         }
-        const auto* row = static_cast<const uint8_t*>(bits_.bits) + static_cast<ptrdiff_t>(y) * bits_.stride;
+        const auto* row =
+            static_cast<const uint8_t*>(bits_.bits) + static_cast<ptrdiff_t>(y) * bits_.stride;
         return static_cast<int>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFFu);
     }
 
@@ -187,8 +194,9 @@ struct CellColour {
 // The symbol drawn black on its own white bitmap at the cell's scale, then
 // written centred into the cell in the cell's colour: every inked pixel
 // replaces the frame's pixel.
-void drawSymbol(HDC screen, HDC memory, const Symbol& s, float cellScale, int32_t cellX, int32_t cellY, int32_t t,
-                int32_t h, const CellColour& colour, const OutputFrame& out) {
+void drawSymbol(HDC screen, HDC memory, const Symbol& s, float cellScale, int32_t cellX,
+                int32_t cellY, int32_t t, int32_t h, const CellColour& colour,
+                const OutputFrame& out) {
     const int32_t sw = wholePart(s.width * cellScale);
     const int32_t sh = wholePart(s.height * cellScale);
     if (sw <= 0 || sh <= 0) return;
@@ -222,7 +230,8 @@ void drawSymbol(HDC screen, HDC memory, const Symbol& s, float cellScale, int32_
             if (c == 255) continue;
             int32_t a = 255 - c;
             if (colour.alpha != 255) {
-                const float scaled = static_cast<float>(colour.alpha) * kByteScale * static_cast<float>(255 - c);
+                const float scaled =
+                    static_cast<float>(colour.alpha) * kByteScale * static_cast<float>(255 - c);
                 a = std::min(static_cast<int32_t>(scaled), 255);
             }
             uint8_t* p = row + 4 * (x0 + x);
@@ -245,9 +254,10 @@ struct Switches {
 
 }  // namespace
 
-PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_LayerDef* output) {
-    if (!in_data || !params || !output || !output->data || output->width <= 0 || output->height <= 0 ||
-        output->rowbytes < 4 * static_cast<int64_t>(output->width))
+PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params,
+                         PF_LayerDef* output) {
+    if (!in_data || !params || !output || !output->data || output->width <= 0 ||
+        output->height <= 0 || output->rowbytes < 4 * static_cast<int64_t>(output->width))
         return PF_Err_BAD_CALLBACK_PARAM;
     const OutputFrame out{reinterpret_cast<uint8_t*>(output->data), output->width, output->height,
                           output->rowbytes};
@@ -259,9 +269,11 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
     const double leaving = FloatValue(params, kLeaving);
     const double tracking = FloatValue(params, kTracking);
     const Switches on{CheckboxValue(params, kMistakeIntensive) != 0,
-                      CheckboxValue(params, kExcitationMatrixIntensive) != 0, CheckboxValue(params, kMistakeColor) != 0,
+                      CheckboxValue(params, kExcitationMatrixIntensive) != 0,
+                      CheckboxValue(params, kMistakeColor) != 0,
                       CheckboxValue(params, kExcitationMatrixColor) != 0};
-    const float cellScale = static_cast<float>(RenderScaleFor(out.width, in_data->width) * scaleFonts);
+    const float cellScale =
+        static_cast<float>(RenderScaleFor(out.width, in_data->width) * scaleFonts);
     const InputLayer input(ParamAt(params, kInputLayer).ld);
 
     LockedRecord record(in_data, in_data->sequence_data);
@@ -276,8 +288,8 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
     Plane<float> brightnessError;
     Plane<int32_t> redError, greenError, blueError;
     if (on.mistakeIntensive && !brightnessError.allocate(planeSize)) return PF_Err_OUT_OF_MEMORY;
-    if (on.mistakeColor &&
-        (!redError.allocate(planeSize) || !greenError.allocate(planeSize) || !blueError.allocate(planeSize)))
+    if (on.mistakeColor && (!redError.allocate(planeSize) || !greenError.allocate(planeSize) ||
+                            !blueError.allocate(planeSize)))
         return PF_Err_OUT_OF_MEMORY;
 
     HDC screen = GetDC(nullptr);
@@ -290,7 +302,8 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
     const size_t last = table.symbols.size() - 1;
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < columns; ++j) {
-            const size_t k = static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j);
+            const size_t k =
+                static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j);
             CellAverage cell;
             if (input.data) cell = averageCell(input, j * t, i * h, t, h, out.width, out.height);
 
@@ -327,11 +340,16 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
                 }
 
             if (on.mistakeIntensive || on.mistakeColor) {
+                // kept-oddity: the error is the chosen coverage less the
+                // brightness, passed on with that sign, so a cell given
+                // more ink than it asked for lends its neighbours more.
                 const float f = chosen != last ? table.symbols[chosen].coverage - b : 1 - b;
-                // Overwritten, not accumulated; the entry after the last
-                // column is the first cell of the next row.
+                // kept-oddity: the entries are overwritten, not summed,
+                // and the planes' rows are C entries apart, so the entry
+                // after the last column is the first cell of the next row.
                 const size_t right = k + 1;
-                const size_t below = (static_cast<size_t>(i) + 1) * static_cast<size_t>(columns) + j;
+                const size_t below =
+                    (static_cast<size_t>(i) + 1) * static_cast<size_t>(columns) + j;
                 const size_t belowRight = below + 1;
                 if (on.mistakeIntensive) {
                     brightnessError[right] = 0.375f * f;
@@ -349,7 +367,8 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params, P
                 }
             }
 
-            drawSymbol(screen, memory, table.symbols[chosen], cellScale, j * t, i * h, t, h, colour, out);
+            drawSymbol(screen, memory, table.symbols[chosen], cellScale, j * t, i * h, t, h, colour,
+                       out);
         }
     }
 
