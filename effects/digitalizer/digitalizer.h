@@ -46,3 +46,7 @@ struct LibraryFunctions;
 // The "options" command: the symbol-set dialog, then the record rebuilt
 // from what it returned.
 PF_Err EditSymbolSet(PF_InData* in_data, PF_OutData* out_data, const LibraryFunctions& library);
+
+// The render: the input layer redrawn as a grid of symbols on a cleared,
+// transparent frame.
+PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output);

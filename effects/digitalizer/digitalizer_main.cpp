@@ -8,14 +8,14 @@ namespace {
 
 PF_Err edit(PF_InData* in_data, PF_OutData* out_data) { return EditSymbolSet(in_data, out_data, g_plugin.library); }
 
-// No control greys out: every parameter always applies. Drawing arrives
-// with the graphics.
+// No control greys out: every parameter always applies.
 constexpr EffectCommands kDigitalizerCommands{
     .kind = EffectKind::Digitalizer,
     .paramCount = digitalizer::kDigitalizerParamCount,
     .registerParams = RegisterDigitalizerParams,
     .setupSequence = SetupSymbolSetSequence,
     .doDialog = edit,
+    .render = RenderDigitalizer,
 };
 
 }  // namespace

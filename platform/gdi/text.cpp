@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 #include <type_traits>
 
 #include "platform/gdi/internal.h"
@@ -132,8 +135,56 @@ void fillBox(Bitmap& bm, int64_t x0, int64_t y0, int64_t x1, int64_t y1, COLORRE
     for (int64_t y = y0; y < y1; ++y) bm.span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1), c);
 }
 
-void renderText(DC& dc, const Realized& r, const unsigned char* text, int count, int64_t left,
-                int64_t baseline) {
+// The same text in the same font, drawn at the same place into a box of the
+// same size, covers exactly the same pixels: the coverage of the last few
+// draws is kept and used again (a grid of symbols draws each symbol at the
+// top-left of a bitmap of its own, cell after cell). Each entry holds its
+// font, so a font's address cannot come back as another font's.
+struct CoverageKey {
+    std::shared_ptr<const Realized> font;
+    std::string text;
+    int64_t left, baseline;
+    int x0, y0, w, h;
+    bool operator==(const CoverageKey& o) const {
+        return font == o.font && text == o.text && left == o.left && baseline == o.baseline && x0 == o.x0 &&
+               y0 == o.y0 && w == o.w && h == o.h;
+    }
+};
+struct KeptCoverage {
+    CoverageKey key;
+    std::vector<unsigned char> a;
+};
+constexpr size_t kKeptCoverages = 64;
+constexpr size_t kKeptCoverageBytes = 64 * 1024;  // larger boxes are not kept
+std::vector<KeptCoverage>& keptCoverages() {
+    static std::vector<KeptCoverage> kept;
+    return kept;
+}
+std::size_t nextKept = 0;
+
+bool recentCoverage(const CoverageKey& key, std::vector<unsigned char>& a) {
+    for (const KeptCoverage& k : keptCoverages())
+        if (k.key == key) {
+            a = k.a;
+            return true;
+        }
+    return false;
+}
+
+void keepCoverage(const CoverageKey& key, const std::vector<unsigned char>& a) {
+    if (a.size() > kKeptCoverageBytes) return;
+    std::vector<KeptCoverage>& kept = keptCoverages();
+    if (kept.size() < kKeptCoverages) {
+        kept.push_back({key, a});
+        return;
+    }
+    kept[nextKept] = {key, a};
+    nextKept = (nextKept + 1) % kKeptCoverages;
+}
+
+void renderText(DC& dc, const std::shared_ptr<const Realized>& font, const unsigned char* text, int count,
+                int64_t left, int64_t baseline) {
+    const Realized& r = *font;
     if (!dc.bitmap) return;
     Bitmap& bm = *dc.bitmap;
     int64_t width = textWidth(r, text, count);
@@ -146,9 +197,14 @@ void renderText(DC& dc, const Realized& r, const unsigned char* text, int count,
     int64_t y0 = std::max<int64_t>(0, top - margin), y1 = std::min<int64_t>(bm.height, top + r.tm.tmHeight + margin);
     if (x0 >= x1 || y0 >= y1) return;
     Coverage cov{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), {}};
-    cov.a.assign(static_cast<size_t>(cov.w) * cov.h, 0);
-    RenderSink sink(cov);
-    emitText(r, text, count, static_cast<double>(left), static_cast<double>(baseline), sink);
+    const CoverageKey key{font, std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(count)),
+                          left, baseline, cov.x0, cov.y0, cov.w, cov.h};
+    if (!recentCoverage(key, cov.a)) {
+        cov.a.assign(static_cast<size_t>(cov.w) * cov.h, 0);
+        RenderSink sink(cov);
+        emitText(r, text, count, static_cast<double>(left), static_cast<double>(baseline), sink);
+        keepCoverage(key, cov.a);
+    }
 
     const COLORREF c = dc.textColour;
     const int cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
@@ -318,7 +374,7 @@ ZOLAPI BOOL TextOutA(HDC h, int x, int y, const char* text, int count) {
         if (dc->pathState == PathState::Open)
             addTextToPath(*dc, *r, bytes, count, static_cast<double>(left), static_cast<double>(baseline));
         else
-            renderText(*dc, *r, bytes, count, left, baseline);
+            renderText(*dc, dc->font->realized, bytes, count, left, baseline);
         if (updateCp) {
             int64_t nx = horizontal == TA_LEFT ? left + width : horizontal == TA_RIGHT ? left : px;
             dc->position.x = static_cast<LONG>(std::clamp<int64_t>(nx, INT32_MIN, INT32_MAX));

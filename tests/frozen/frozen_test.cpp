@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "host/core/edit.h"
 #include "host/core/handles.h"
 #include "host/core/session.h"
 #include "tests/glyph/support.h"
@@ -29,7 +32,7 @@ struct Row {
     int lineNumber = 0;  // 1-based, in its file
     std::string name, effect;
     int width = 0, height = 0;
-    std::string text;  // "default", "rtf:PATH" under tests/fixtures/, or "inline:TEXT"
+    std::string text;  // "default", "rtf:PATH" under tests/fixtures/, "inline:TEXT" or "edit:SCRIPT"
     int frame = 0;
     // The output frame's size: the layer's for full resolution, half of it
     // for half resolution, or any other lower resolution a host asks for.
@@ -73,8 +76,9 @@ bool parseRow(const std::string& line, Row& row, std::string& error) {
         return false;
     }
     row.text = f[3];
-    if (row.text != "default" && row.text.rfind("rtf:", 0) != 0 && row.text.rfind("inline:", 0) != 0) {
-        error = "text is not default, rtf:PATH or inline:TEXT: " + row.text;
+    if (row.text != "default" && row.text.rfind("rtf:", 0) != 0 && row.text.rfind("inline:", 0) != 0 &&
+        row.text.rfind("edit:", 0) != 0) {
+        error = "text is not default, rtf:PATH, inline:TEXT or edit:SCRIPT: " + row.text;
         return false;
     }
     try {
@@ -153,6 +157,30 @@ std::vector<uint8_t> morphRecord(const std::string& first, const std::string& se
     return record;
 }
 
+// Works the effect's own editor by a script of tests/fixtures/, as
+// `zolhost edit` does; "{FIXTURES}" in the script stands for that folder.
+bool editByScript(zolhost::Session& s, const std::string& script, std::string& error) {
+    const fs::path p = fs::path(ZOL_FIXTURES_DIR) / script;
+    if (!fs::is_regular_file(p)) {
+        error = "no fixture " + p.string();
+        return false;
+    }
+    std::string steps = readFile(p);
+    const std::string mark = "{FIXTURES}";
+    for (size_t at; (at = steps.find(mark)) != std::string::npos;) steps.replace(at, mark.size(), ZOL_FIXTURES_DIR);
+    const fs::path temp = fs::temp_directory_path() / ("frozen_edit_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(temp) << steps;
+    bool changed = false;
+    try {
+        changed = zolhost::editWithScript(s, temp.string()).changed;
+    } catch (const std::exception& e) {
+        error = std::string("the edit failed: ") + e.what();
+    }
+    fs::remove(temp);
+    if (!changed && error.empty()) error = "the edit changed nothing";
+    return changed;
+}
+
 // A deterministic input layer: colour ramps across and down, opaque.
 std::vector<uint8_t> gradient(int w, int h) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
@@ -176,7 +204,9 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
         comp.duration = std::max(row.frame + 1, 30);
         std::unique_ptr<zolhost::Session> s = zolhost::newSession(row.effect, comp);
         zolhost::Instance& inst = *s->instance;
-        if (row.text != "default") {
+        if (row.text.rfind("edit:", 0) == 0) {
+            if (!editByScript(*s, row.text.substr(5), error)) return false;
+        } else if (row.text != "default") {
             // The morphing effect takes two texts, "+" between them:
             // rtf:FIRST+SECOND or inline:FIRST+SECOND.
             const bool rtf = row.text.rfind("rtf:", 0) == 0;

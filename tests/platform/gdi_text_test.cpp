@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "gdi_support.h"
 
@@ -83,6 +85,51 @@ TEST(TextOut, InkMatchesFreeTypesRendering) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
+}
+
+// The pixels of a surface's bitmap, as 0x00RRGGBB words.
+std::vector<uint32_t> pixelsOf(const Surface& s) {
+    ZolBitmapBits b{};
+    EXPECT_TRUE(ZolGetBitmapBits(s.bitmap(), &b));
+    std::vector<uint32_t> out;
+    for (int y = 0; y < b.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(b.bits) +
+                                                            static_cast<size_t>(y) * b.stride);
+        out.insert(out.end(), row, row + b.width);
+    }
+    return out;
+}
+
+// Draws `text` once into a fresh surface.
+std::vector<uint32_t> drawn(const LOGFONTA& lf, const char* text, int x, int y, int w = 40, int h = 40) {
+    Font f(lf);
+    Surface s(w, h);
+    s.use(f);
+    TextOutA(s.dc(), x, y, text, static_cast<int>(std::strlen(text)));
+    return pixelsOf(s);
+}
+
+TEST(TextOut, DrawingTheSameAgainGivesTheSamePixelsAndNothingElseIsTakenForIt) {
+    // A draw repeated in the same font, place and box may reuse what the
+    // first one covered; any other font, character, place or box must not.
+    const LOGFONTA arial = logFont("Arial", -20), bigger = logFont("Arial", -21), bold = logFont("Arial", -20, FW_BOLD);
+    const std::vector<uint32_t> first = drawn(arial, "g", 3, 2);
+    EXPECT_EQ(drawn(arial, "g", 3, 2), first);
+    EXPECT_EQ(drawn(arial, "g", 3, 2), first);
+    EXPECT_NE(drawn(bigger, "g", 3, 2), first);
+    EXPECT_NE(drawn(bold, "g", 3, 2), first);
+    EXPECT_NE(drawn(arial, "q", 3, 2), first);
+    EXPECT_NE(drawn(arial, "g", 4, 2), first);
+    EXPECT_NE(drawn(arial, "g", 3, 3), first);
+    EXPECT_NE(drawn(arial, "gg", 3, 2), first);
+    // A smaller box clips the same glyph: its pixels are the first draw's,
+    // cut.
+    const std::vector<uint32_t> clipped = drawn(arial, "g", 3, 2, 12, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 12; ++x) ASSERT_EQ(clipped[y * 12 + x], first[y * 40 + x]) << x << "," << y;
+    // Many other draws in between leave the first one's pixels as they were.
+    for (int size = 5; size < 200; ++size) drawn(logFont("Arial", -size), "g", 3, 2);
+    EXPECT_EQ(drawn(arial, "g", 3, 2), first);
 }
 
 TEST(TextOut, TextColourBackgroundModeAndAlignment) {
