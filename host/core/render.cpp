@@ -18,7 +18,6 @@
 #include "host/core/child_process.h"
 #include "host/core/error.h"
 #include "host/core/interrupts.h"
-#include "host/core/not_built.h"
 #include "host/core/plugin.h"
 #include "platform/win/testhooks.h"
 
@@ -501,10 +500,9 @@ private:
     ZolMessageBoxDriver previous_;
 };
 
-// Refused before anything is written: an effect or effect type not built
-// yet, or a library the effect draws through that did not bind.
-void requireRenderable(const Session& s, const FrameRange& range) {
-    requireBuilt(s, range);
+// Refused before anything is written: a library the effect draws through
+// that did not bind.
+void requireRenderable(const Session& s, const FrameRange&) {
     // The digitalizer draws without the library.
     if (s.plugin->name() != "ZOL Digitalizer") s.plugin->requireLibrary();
 }

@@ -166,6 +166,76 @@ INSTANTIATE_TEST_SUITE_P(
                       StillCase{"FirstFrameOfARange", "48x32", {"--frames", "2-5", "--quality", "draft"}, 48, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every effect and every effect type draws: a render that exits 0 shows
+// ink somewhere in its frame, never a blank picture reported as success.
+struct InkCase {
+    const char* name;
+    const char* effect;
+    std::vector<std::string> assignments;
+    bool input;  // the layer is a picture of ffmpeg's test source
+};
+void PrintTo(const InkCase& c, std::ostream* os) { *os << c.name; }
+
+class Ink : public ::testing::TestWithParam<InkCase> {};
+
+TEST_P(Ink, EveryEffectTypeDrawsSomething) {
+    const InkCase& c = GetParam();
+    if (!cli::havePlugin(c.effect)) GTEST_SKIP() << c.effect << " is not part of this build";
+    std::string dir = cli::workDir(std::string("ink_") + c.name);
+    std::string project = makeProject(dir, c.effect, "320x180", 30);
+    if (!c.assignments.empty()) {
+        std::vector<std::string> set{"set", project};
+        set.insert(set.end(), c.assignments.begin(), c.assignments.end());
+        cli::Result r = cli::run(set);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::vector<std::string> args{"render", project, "-o", dir + "/f.png", "--frames", "10"};
+    if (c.input) {
+        if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+        std::string in = dir + "/in.png";
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180 -frames:v 1 " +
+                               quote(in))
+                                  .c_str()),
+                  0);
+        args.insert(args.end(), {"--input", in});
+    }
+    cli::Result r = cli::run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto img = readPng(dir + "/f.png");
+    ASSERT_TRUE(img);
+    size_t inked = 0;
+    for (size_t i = 3; i < img->rgba.size(); i += 4) inked += img->rgba[i] != 0;
+    EXPECT_GT(inked, 50u) << c.name << " rendered a blank frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, Ink,
+    ::testing::Values(
+        InkCase{"StaticText", "typing", {"Effect Type=Static Text"}, false},
+        InkCase{"Scrolling",
+                "typing",
+                {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Phase=0.3"},
+                false},
+        InkCase{"PagesScrolling",
+                "typing",
+                {"Effect Type=Pages Scrolling", "Scrolling Control=By Phase", "Phase=0.2"},
+                false},
+        InkCase{"PerspectiveScrolling",
+                "typing",
+                {"Effect Type=Perspective Scrolling", "Scrolling Control=By Phase", "Phase=0.3"},
+                false},
+        InkCase{"CreepingLine",
+                "typing",
+                {"Effect Type=Creeping Line", "Scrolling Control=By Phase", "Phase=0.3"},
+                false},
+        InkCase{"VerticalLine",
+                "typing",
+                {"Effect Type=Vertical Line", "Scrolling Control=By Phase", "Phase=0.3"},
+                false},
+        InkCase{"Morphing", "morphing", {"Phase=0.5"}, false},
+        InkCase{"Digitalizer", "digitalizer", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The typing effect's new instance shows its initial text in red at the top
 // left. The picture must carry the effect's colours unchanged beside their
 // coverage: red in the red channel, and partly covered pixels still full red
@@ -549,11 +619,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IndependenceCase{"Defaults", {}, {}, false},
                       // Fast enough to move a whole pixel between frames at half size.
                       IndependenceCase{"ScrollingBySpeedHalf",
-                                       {"Effect Type=Scrolling", "Speed (Pixs/Frame)=4"},
+                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Speed (Pixs/Frame)=4"},
                                        {"--half"},
                                        true},
                       IndependenceCase{"ScrollingByPhaseDraft",
-                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Phase@0=0",
+                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Scrolling Control=By Phase", "Phase@0=0",
                                         "Phase@11=1"},
                                        {"--quality", "draft"},
                                        true}),

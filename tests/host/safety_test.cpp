@@ -179,14 +179,15 @@ TEST(Jobs, VideoSplitOverProcessesIsTheSameFile) {
 }
 
 TEST(Jobs, AWorkersFailureIsTheRendersOneLine) {
-    REQUIRE_TYPING;
     std::string dir = cli::workDir("jobs_fail");
-    std::string p = textProject(dir, "f", "Pages");
-    ASSERT_EQ(cli::run({"set", p, "Effect Type@0=Static Text", "Effect Type@3=Pages Scrolling"}).status, 0);
-    cli::Result r = cli::run({"render", p, "-o", dir + "/f_%d.png", "--jobs", "2"});
+    std::string project = dir + "/probe.zolproj";
+    ASSERT_EQ(cli::run({"new", ZOL_PROBE_PLUGIN, "-o", project, "--size", "8x8", "--duration", "6"}).status, 0);
+    // Frame 4 falls to the second worker; its warning ends the whole render.
+    cli::Result r = cli::run({"render", project, "-o", dir + "/f_%d.png", "--jobs", "2"}, {"PROBE_WARN_FRAME=4"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(cli::lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find("\"Pages Scrolling\" (frame 3) is not built yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("render of frame 4 stopped at its warning"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/f_4.png"));
 }
 
 // ---------------------------------------------------------------- the plug-in folder
@@ -294,14 +295,6 @@ const BadCase kBadCases[] = {
          cli::writeFile(dir + "/plugins/ZOLQuillarine.DLL", "not a library");
      },
      true},
-    {"EffectTypeNotBuilt", {"render", "{p}", "-o", "{dir}/o.mp4"}, "\"Effect Type\" \"Pages Scrolling\" (frame 0) is not built yet",
-     [](const std::string&, const std::string& p) {
-         ASSERT_EQ(cli::run({"set", p, "Effect Type=Pages Scrolling"}).status, 0);
-     }},
-    {"EffectNotBuilt", {"render", "{dir}/m.zolproj", "-o", "{dir}/o_%d.png"}, "ZOL Morphing: its rendering is not built yet",
-     [](const std::string& dir, const std::string&) {
-         ASSERT_EQ(cli::run({"new", "morphing", "-o", dir + "/m.zolproj"}).status, 0);
-     }},
     {"DeepProject", {"show", "{dir}/deep.zolproj"}, "nests deeper than 256 levels",
      [](const std::string& dir, const std::string&) { cli::writeFile(dir + "/deep.zolproj", deepJson()); }},
     {"DeepScript", {"edit", "{p}", "--script", "{dir}/deep.json"}, "nests deeper than 256 levels",
