@@ -1,6 +1,7 @@
 #include "glyph/coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "glyph/internal.h"
@@ -75,6 +76,56 @@ void forEachInk(const BitmapSamples& samples, int i, int count, Take&& take) {
     for (int j = inside; j < count; ++j) take(j);
 }
 
+// Byte b with its bit order turned round (bit 7 becomes bit 0).
+constexpr uint8_t reversedBits(unsigned b) {
+    unsigned r = 0;
+    for (int k = 0; k < 8; ++k)
+        if (b & (1u << k)) r |= 0x80u >> k;
+    return static_cast<uint8_t>(r);
+}
+
+// The 4x mask row of sample row i, eight samples a byte: in a one-bit
+// store a bit is white when set and its first pixel is the high bit; a mask
+// bit is ink when set and its first sample is the low bit. False when the
+// store cannot be read directly or the row is outside it; the caller then
+// samples one by one.
+bool inkMaskRow(const BitmapSamples& samples, int i, int count, uint8_t* mask) {
+    static constexpr auto kReversed = [] {
+        std::array<uint8_t, 256> t{};
+        for (unsigned b = 0; b < 256; ++b) t[b] = reversedBits(b);
+        return t;
+    }();
+    const unsigned char* row = samples.row(i);
+    if (!row) return false;
+    const int inside = std::min(count, samples.width());
+    if (samples.bitsPerPixel() == 32) {
+        // Eight pixels make a mask byte; a pixel is ink unless it is white.
+        const auto* words = reinterpret_cast<const uint32_t*>(row);
+        const int whole = inside / 8;
+        for (int b = 0; b < whole; ++b) {
+            unsigned m = 0;
+            for (int k = 0; k < 8; ++k)
+                m |= static_cast<unsigned>((words[8 * b + k] & 0x00FFFFFFu) != 0x00FFFFFFu) << k;
+            mask[b] = static_cast<uint8_t>(mask[b] | m);
+        }
+        for (int j = whole * 8; j < inside; ++j)
+            if ((words[j] & 0x00FFFFFFu) != 0x00FFFFFFu)
+                mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+        for (int j = inside; j < count; ++j) mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+        return true;
+    }
+    if (samples.bitsPerPixel() != 1) return false;
+    const int wholeBytes = inside / 8;
+    for (int b = 0; b < wholeBytes; ++b)
+        mask[b] = static_cast<uint8_t>(mask[b] | kReversed[static_cast<uint8_t>(~row[b])]);
+    for (int j = wholeBytes * 8; j < inside; ++j)
+        if (!(row[j >> 3] & (0x80u >> (j & 7))))
+            mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+    // Past the store's edge GetPixel has no colour, which is not white.
+    for (int j = inside; j < count; ++j) mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+    return true;
+}
+
 void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int normal) {
     if (glyphSettings().rules == EngineRules::Morphing)
         blendCoverageMixed(pixel, coverage, opacity, colour, normal);
@@ -143,6 +194,7 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const int sampleColumns = std::min(W, R * 8);
     for (int i = 0; i < 4 * h && i < H; ++i) {
         uint8_t* row = bits + static_cast<size_t>(i) * stride;
+        if (!limit.active && inkMaskRow(samples, i, sampleColumns, row)) continue;
         const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
         forEachInk(samples, i, sampleColumns, [&](int j) {
             if (!limit.active || limit.passes(base, j))

@@ -1,6 +1,9 @@
 #include "glyph/frame_scope.h"
 
+#include <new>
+
 #include "glyph/coverage.h"
+#include "glyph/frame_caches.h"
 
 namespace glyph {
 
@@ -16,9 +19,14 @@ FrameScope::FrameScope(const FrameSetup& setup) {
     s.jitter = setup.jitter;
     s.rules = setup.rules;
     if (s.highQuality) buildNibbleCountTable();
+    if (detail::cachesAllowed()) caches_.reset(new (std::nothrow) detail::FrameCaches);
+    detail::setFrameCaches(caches_.get());
 }
 
-FrameScope::~FrameScope() { detail::writableGlyphSettings() = GlyphRenderSettings{}; }
+FrameScope::~FrameScope() {
+    detail::setFrameCaches(nullptr);
+    detail::writableGlyphSettings() = GlyphRenderSettings{};
+}
 
 void FrameScope::setLineTable(const LineEntry* table, int count) {
     GlyphRenderSettings& s = detail::writableGlyphSettings();

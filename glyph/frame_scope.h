@@ -5,9 +5,15 @@
 // the next. Scopes do not nest: one frame is drawn at a time.
 #pragma once
 
+#include <memory>
+
 #include "glyph/settings.h"
 
 namespace glyph {
+
+namespace detail {
+class FrameCaches;
+}
 
 // What a driver decides for the engine for one frame.
 struct FrameSetup {
@@ -39,6 +45,10 @@ public:
     void setScaleWithoutMove(int on);
 
     const GlyphRenderSettings& settings() const { return glyphSettings(); }
+
+private:
+    // The frame's caches (glyph/frame_caches.h), dropped with the scope.
+    std::unique_ptr<detail::FrameCaches> caches_;
 };
 
 }  // namespace glyph

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "glyph/frame_caches.h"
 #include "glyph/internal.h"
 
 namespace glyph {
@@ -88,14 +91,84 @@ float sizeFactor(float size) {
     return size > 1.0f ? size / static_cast<float>(detail::trunc(size)) : 1.0f;
 }
 
+template <class T>
+void appendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The key of a fill of `count` points into the bitmap selected into dc, or
+// false when the fill cannot be kept (no caches, no readable store).
+bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std::string* key) {
+    if (!detail::frameCaches() || count <= 0) return false;
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || !ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits ||
+        bits->height <= 0 || bits->stride <= 0)
+        return false;
+    POINT position{0, 0};
+    GetCurrentPositionEx(dc, &position);
+    try {
+        key->reserve(64 + static_cast<size_t>(count) * (sizeof(POINT) + 1));
+        appendBytes(*key, bits->width);
+        appendBytes(*key, bits->height);
+        appendBytes(*key, bits->stride);
+        appendBytes(*key, bits->bitsPerPixel);
+        appendBytes(*key, GetPolyFillMode(dc));
+        appendBytes(*key, GetCurrentObject(dc, OBJ_PEN));
+        appendBytes(*key, GetCurrentObject(dc, OBJ_BRUSH));
+        appendBytes(*key, position);
+        appendBytes(*key, count);
+        key->append(reinterpret_cast<const char*>(o->workPoints), sizeof(POINT) * count);
+        key->append(reinterpret_cast<const char*>(o->workTypes), static_cast<size_t>(count));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Whether every row of the store is the same as the first (a bitmap
+// filled with one colour, its row padding included).
+bool blankStore(const uint8_t* store, size_t bytes, size_t stride) {
+    return bytes >= stride && std::memcmp(store, store + stride, bytes - stride) == 0;
+}
+
 void fillPrepared(HDC dc, GlyphOutline* o) {
     // Only the low 16 bits of the count have ever reached the replay.
     const int replay = static_cast<int16_t>(static_cast<uint16_t>(o->pointCount & 0xFFFF));
     const int count = std::min(replay, std::min(o->pointCapacity, o->typeCapacity));
+
+    // Characters repeat within a frame, and the same points filled into the
+    // same blank bitmap give the same bitmap: the fill is copied instead.
+    ZolBitmapBits bits{};
+    std::string key;
+    bool keyed = fillKey(dc, o, count, &bits, &key);
+    auto* store = static_cast<uint8_t*>(bits.bits);
+    const size_t bytes = keyed ? static_cast<size_t>(bits.stride) * bits.height : 0;
+    const size_t stride = keyed ? static_cast<size_t>(bits.stride) : 0;
+    keyed =
+        keyed && bytes <= detail::FrameCaches::kMaxFillStore && blankStore(store, bytes, stride);
+    if (keyed)
+        if (const detail::CachedFill* kept = detail::frameCaches()->findFill(key))
+            if (kept->blankRow.size() == stride && kept->after.size() == bytes &&
+                std::memcmp(kept->blankRow.data(), store, stride) == 0) {
+                std::memcpy(store, kept->after.data(), bytes);
+                // The replay leaves the pen at its last point.
+                MoveToEx(dc, kept->position.x, kept->position.y, nullptr);
+                return;
+            }
+    std::vector<uint8_t> blankRow;
+    if (keyed) try {
+            blankRow.assign(store, store + stride);
+        } catch (...) {
+            keyed = false;
+        }
     BeginPath(dc);
     playOutline(dc, o->workPoints, o->workTypes, count, 0);
     EndPath(dc);
     StrokeAndFillPath(dc);
+    POINT after{0, 0};
+    if (keyed && GetCurrentPositionEx(dc, &after))
+        detail::frameCaches()->keepFill(std::move(key), blankRow.data(), stride, store, bytes,
+                                        after);
 }
 
 }  // namespace
@@ -112,6 +185,18 @@ int extractGlyphOutline(unsigned char character, HFONT font, GlyphOutline* outli
     outline->character = character;
     outline->hasOutline = 0;
 
+    // The path depends on the font's logical fields and the character
+    // alone; within a frame the same pair gives the same points.
+    detail::FrameCaches* caches = detail::frameCaches();
+    LOGFONTA logical{};
+    if (caches && GetObjectA(font, sizeof logical, &logical) != static_cast<int>(sizeof logical))
+        caches = nullptr;
+    if (caches)
+        if (const detail::CachedPath* kept = caches->findPath(logical, character)) {
+            if (kept->count <= 5) return outlineFromPath(nullptr, nullptr, kept->count, outline);
+            return outlineFromPath(kept->points.data(), kept->types.data(), kept->count, outline);
+        }
+
     detail::DeviceContexts dcs;
     if (!dcs) return 0;
     HDC dc = dcs.memory();
@@ -125,15 +210,22 @@ int extractGlyphOutline(unsigned char character, HFONT font, GlyphOutline* outli
     EndPath(dc);
 
     const int n = GetPath(dc, nullptr, nullptr, 0);
-    if (n <= 0) return 0;
+    if (n <= 0) {
+        if (caches) caches->keepPath(logical, character, 0, nullptr, nullptr);
+        return 0;
+    }
     // Too short to be an outline: decided before anything is read.
-    if (n <= 5) return outlineFromPath(nullptr, nullptr, n, outline);
+    if (n <= 5) {
+        if (caches) caches->keepPath(logical, character, n, nullptr, nullptr);
+        return outlineFromPath(nullptr, nullptr, n, outline);
+    }
     WorkMemory input(detail::bytesFor(n, sizeof(POINT) + 1));
     if (!input) return 0;
     auto* in = input.as<POINT>();
     auto* inTypes = reinterpret_cast<uint8_t*>(in + n);
     const int got = GetPath(dc, in, inTypes, n);
     if (got <= 0) return 0;
+    if (caches) caches->keepPath(logical, character, std::min(n, got), in, inTypes);
     return outlineFromPath(in, inTypes, std::min(n, got), outline);
 }
 

@@ -405,13 +405,27 @@ void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
         ownScratch = detail::WorkMemory(planeBytes);
         scratch = ownScratch.as();
         if (!scratch) return;
-    } else {
-        std::memset(scratch, 0, planeBytes);
     }
     const double a = angle * kBoxRadiansPerDegree;
     const double ca = std::cos(a), sa = std::sin(a);
     const int cx = cellWidth / 2;
     const int cy = lineHeight / 2;
+    if (!ownScratch) {
+        // The turned cell lands within reach of its centre: no source point
+        // lies farther than cellWidth + lineHeight from it along either
+        // axis. Only slots there are read, so only they need to be clear;
+        // clearing the whole frame's plane per character cost more than
+        // drawing it.
+        const int64_t reach = std::abs(static_cast<int64_t>(cellWidth)) +
+                              std::abs(static_cast<int64_t>(lineHeight)) + 2;
+        const int64_t x0 = std::max<int64_t>(0, int64_t{cx} + x - reach);
+        const int64_t x1 = std::min<int64_t>(imageWidth - 1, int64_t{cx} + x + reach);
+        const int64_t y0 = std::max<int64_t>(0, int64_t{cy} + y - reach);
+        const int64_t y1 = std::min<int64_t>(imageHeight - 1, int64_t{cy} + y + reach);
+        for (int64_t row = y0; x0 <= x1 && row <= y1; ++row)
+            std::memset(scratch + 4 * (static_cast<size_t>(row) * pixelsPerRow + x0), 0,
+                        static_cast<size_t>(4 * (x1 - x0 + 1)));
+    }
     // Half-pixel steps through the source leave no holes in the turned image.
     for (int iy = 0; iy < 2 * lineHeight; ++iy) {
         const double sy = iy * 0.5;

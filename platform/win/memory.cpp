@@ -1,16 +1,30 @@
 // The page allocator and the floating-point control state.
 #include <sys/mman.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/win/internal.h"
 
 namespace {
 
-std::map<void*, size_t>& blocks() {
-    static std::map<void*, size_t> b;
+struct Block {
+    size_t size;
+    bool heap;  // from the heap rather than its own mapping
+};
+
+std::map<void*, Block>& blocks() {
+    static std::map<void*, Block> b;
     return b;
 }
+
+// The engine takes and gives back small work blocks for every character; a
+// mapping of their own costs two system calls and a page fault per page
+// each time. Up to this size they come from the heap, page-aligned and
+// cleared, which is what a caller can tell of a fresh mapping.
+constexpr size_t kHeapBlockLimit = size_t{1} << 20;
+constexpr size_t kPage = 4096;
 
 }  // namespace
 
@@ -20,13 +34,34 @@ ZOLAPI void* VirtualAlloc(void* address, size_t size, DWORD type, DWORD protect)
             zolplat::setError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
+        if (size <= kHeapBlockLimit && protect != PAGE_READONLY) {
+            const size_t rounded = (size + kPage - 1) & ~(kPage - 1);
+            void* p = std::aligned_alloc(kPage, rounded);
+            if (!p) {
+                zolplat::setError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            std::memset(p, 0, rounded);
+            try {
+                blocks()[p] = Block{rounded, true};
+            } catch (...) {
+                std::free(p);
+                throw;
+            }
+            return p;
+        }
         int prot = protect == PAGE_READONLY ? PROT_READ : PROT_READ | PROT_WRITE;
         void* p = mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
             zolplat::setError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        blocks()[p] = size;
+        try {
+            blocks()[p] = Block{size, false};
+        } catch (...) {
+            munmap(p, size);
+            throw;
+        }
         return p;
     } catch (...) {
         zolplat::setError(ERROR_NOT_ENOUGH_MEMORY);
@@ -41,7 +76,10 @@ ZOLAPI BOOL VirtualFree(void* address, size_t size, DWORD type) {
         zolplat::setError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    munmap(it->first, it->second);
+    if (it->second.heap)
+        std::free(it->first);
+    else
+        munmap(it->first, it->second.size);
     b.erase(it);
     return TRUE;
 }

@@ -376,4 +376,48 @@ std::string fileTestName(const ::testing::TestParamInfo<fs::path>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FrozenFrames, ::testing::ValuesIn(frameFiles()), fileTestName);
 
+// The engine keeps glyph paths and the like for the length of a frame. A
+// frame must come out the same whatever was drawn before it: the rows of all
+// tables, last file first and each file bottom up, so that every row follows
+// other effects, sizes, qualities and resolutions than in the table's own
+// order, must still give their checksums.
+TEST(FrozenFramesOrder, RowsDrawnInAnotherOrderKeepTheirChecksums) {
+    if (updating()) GTEST_SKIP() << "checksums are being rewritten";
+    std::vector<std::pair<std::string, Row>> rows;
+    for (const fs::path& file : frameFiles()) {
+        std::istringstream in(readFile(file));
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            line = trim(line);
+            if (line.empty() || line[0] == '#') continue;
+            Row row;
+            row.lineNumber = number;
+            std::string error;
+            if (!parseRow(line, row, error) || row.sha256.empty()) continue;
+            // The morphing effect's random colours draw from the process's
+            // generator where the previous frame left it, as the effect
+            // always has: those frames depend on what was drawn before.
+            if (std::any_of(row.assignments.begin(), row.assignments.end(),
+                            [](const std::string& a) { return a.find("Random Color") != std::string::npos; }))
+                continue;
+            rows.emplace_back(file.filename().string() + ":" + std::to_string(number), row);
+        }
+    }
+    ASSERT_GT(rows.size(), 2u);
+    std::reverse(rows.begin(), rows.end());
+    // Every second row only, so that neighbours differ from the table's too.
+    for (size_t i = 0; i < rows.size(); i += 2) {
+        const auto& [where, row] = rows[i];
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!render(row, bytes, error)) {
+            ADD_FAILURE() << where << " " << row.name << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(sha256Hex(bytes), row.sha256) << where << " " << row.name
+                                                << " differs when drawn after other frames";
+    }
+}
+
 }  // namespace

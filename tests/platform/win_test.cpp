@@ -332,6 +332,26 @@ TEST(PageAllocator, ZeroedBlocksAndStrictRelease) {
     EXPECT_EQ(VirtualAlloc(nullptr, 0, MEM_COMMIT, PAGE_READWRITE), nullptr);
 }
 
+// Small blocks come from the heap and large ones from a mapping of their
+// own; either way a block is page-aligned and cleared, even when the memory
+// was used and given back just before.
+TEST(PageAllocator, EverySizeComesPageAlignedAndCleared) {
+    for (const size_t size : {size_t{1}, size_t{4096}, size_t{4097}, size_t{1} << 20,
+                              (size_t{1} << 20) + 1, size_t{3} << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* p = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+            ASSERT_NE(p, nullptr) << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4096, 0u) << size;
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size; ++i) nonZero += p[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << size << " round " << round;
+            std::memset(p, 0xAB, size);
+            EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE)) << size;
+            EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE)) << size;
+        }
+    }
+}
+
 TEST(FloatControl, SavedStateComesBack) {
     FloatControlState saved = GetFloatControl();
     FloatControlState changed = saved;

@@ -1,0 +1,82 @@
+// Results the engine would otherwise rebuild for every character of every
+// frame, kept for the length of one frame. Every entry is keyed by all the
+// inputs its result depends on, so a hit gives exactly what the platform
+// would have answered; drawing with and without the caches gives the same
+// bytes. The frame scope owns them: they are made when a frame starts and
+// dropped when it ends, so nothing carries over from one frame to the next.
+// ZOL_NO_CACHE=1 in the environment turns them off (for tests and for
+// bisecting).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace glyph::detail {
+
+// The platform's path of one character in one font, as GetPath gave it.
+struct CachedPath {
+    int count = 0;  // GetPath's count; the points are kept only above 5
+    std::vector<POINT> points;
+    std::vector<uint8_t> types;
+};
+
+// A work bitmap's store after one outline was stroked and filled into it;
+// fills are kept only when every row of the store was the same before.
+struct CachedFill {
+    std::vector<uint8_t> blankRow;  // the store's first row before the fill
+    std::vector<uint8_t> after;
+    POINT position{0, 0};  // the DC's pen position after the fill
+};
+
+class FrameCaches {
+public:
+    // Upper bounds of one frame's caches; past them nothing more is kept
+    // (the draw goes on uncached).
+    static constexpr size_t kMaxPaths = 4096;
+    static constexpr size_t kMaxPathBytes = size_t{16} << 20;
+    static constexpr size_t kMaxFills = 8192;
+    static constexpr size_t kMaxFillBytes = size_t{48} << 20;
+    // Larger bitmaps (huge or flying letters) seldom repeat; copying them
+    // in and out costs more than it saves.
+    static constexpr size_t kMaxFillStore = size_t{256} << 10;
+
+    // The path of `character` in the font of `logical`, or null.
+    const CachedPath* findPath(const LOGFONTA& logical, unsigned char character) const;
+    // Keeps a copy; false when it is over the bounds or memory ran out.
+    bool keepPath(const LOGFONTA& logical, unsigned char character, int count, const POINT* points,
+                  const uint8_t* types) noexcept;
+
+    // A fill is keyed by everything the platform's path fill reads: the
+    // integer points and types replayed, the bitmap's shape, the DC's pen,
+    // brush, fill mode and pen position (callers build the key), and the
+    // blank store it starts from.
+    const CachedFill* findFill(const std::string& key) const;
+    // blankRow: the store's first row before the fill, `stride` bytes.
+    bool keepFill(std::string key, const uint8_t* blankRow, size_t stride, const uint8_t* after,
+                  size_t bytes, POINT position) noexcept;
+
+    size_t pathBytes() const { return pathBytes_; }
+    size_t fillBytes() const { return fillBytes_; }
+
+private:
+    static std::string key(const LOGFONTA& logical, unsigned char character);
+    std::unordered_map<std::string, CachedPath> paths_;
+    size_t pathBytes_ = 0;
+    std::unordered_map<std::string, CachedFill> fills_;
+    size_t fillBytes_ = 0;
+};
+
+// Whether caching is allowed in this process (ZOL_NO_CACHE unset or 0).
+bool cachesAllowed();
+// The caches of the frame being drawn; null outside a frame scope or when
+// caching is off.
+FrameCaches* frameCaches();
+// For the frame scope only.
+void setFrameCaches(FrameCaches* caches);
+
+}  // namespace glyph::detail
