@@ -159,9 +159,9 @@ void load(Adapter& a) {
         a.session = zolhost::openProject(data);
         armExitCleanup();
     } catch (const zolhost::Error& e) {
-        // readProject names the file itself.
+        // The project reader names the file itself.
         std::string what = e.what();
-        if (what.rfind(a.project, 0) == 0) throw zolhost::Error(std::string(a.kind.name) + ": " + what);
+        if (what.find(a.project) != std::string::npos) throw zolhost::Error(std::string(a.kind.name) + ": " + what);
         throw zolhost::Error(a.prefix() + what);
     }
     a.stamp = stampOf(a.project);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -36,12 +37,24 @@ std::string parentFolder() {
     return "/tmp";
 }
 
-// A 0700 folder of symbolic links, one per file of the installed folder.
+// The deliverables only: plug-ins, the library and the platform. A link to
+// an interchange file or a save folder left in the installed folder would
+// lead every write straight back into it.
+bool shipped(const fs::path& file) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".aex" || ext == ".dll" || ext == ".so";
+}
+
+// A 0700 folder of symbolic links, one per deliverable of the installed
+// folder.
 std::string makePrivateFolder(const std::string& installed) {
     std::string pattern = (fs::path(parentFolder()) / ("zolfrei0r-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw zolhost::Error("cannot make a private folder under " + parentFolder());
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(installed, ec)) {
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || !shipped(entry.path())) continue;
         fs::create_symlink(entry.path(), fs::path(pattern) / entry.path().filename(), ec);
         if (ec) {
             fs::remove_all(pattern, ec);
