@@ -389,6 +389,54 @@ TEST(Frei0rMelt, MissingProjectPassesTheColourThroughWithOneLine) {
     EXPECT_TRUE(readFile(dir + "/out.rgba") == readFile(dir + "/plain.rgba"));
 }
 
+TEST(Frei0rMelt, TypingProducerIsZolhostRender) {
+    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
+    std::string dir = workDir("melt_source");
+    std::string project = makeProject(dir, kTypingCase);
+    const int frames = 8;
+    std::string expected = zolhostFrames(dir, project, 0, frames - 1);
+    Result r = run({"melt", "-silent", "-profile", "atsc_720p_30", "frei0r.zol_typing_src", "project=" + project,
+                    "in=0", "out=" + std::to_string(frames - 1), "-consumer", "avformat:" + dir + "/melt.rgba",
+                    "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "an=1", "terminate_on_pause=1",
+                    "real_time=-2"},
+                   programEnv(false));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string got = readFile(dir + "/melt.rgba");
+    EXPECT_TRUE(got == expected) << "first difference: " << firstDifference(got, expected, 1280 * 720 * 4);
+}
+
+// install.sh puts everything where the programs look without a variable,
+// and the Kdenlive descriptions where Kdenlive reads them.
+TEST(Frei0rInstall, ProgramsFindTheInstalledPluginsWithoutAVariable) {
+    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
+    std::string dir = workDir("install");
+    std::string home = dir + "/home";
+    Result inst = run({"bash", ZOL_FREI0R_INSTALL, "--home", home, ZOL_BUILD_DIR});
+    ASSERT_EQ(inst.status, 0) << inst.err;
+    for (const char* f : {"/.frei0r-1/lib/zol_typing.so", "/.frei0r-1/lib/zol_morphing_src.so",
+                          "/.frei0r-1/zol/plugins/ZOLQuillarine.AEX", "/.frei0r-1/zol/plugins/libzolplatform.so",
+                          "/.local/share/kdenlive/effects/zol_digitalizer.xml",
+                          "/.local/share/kdenlive/generators/zol_typing_src.xml"})
+        EXPECT_TRUE(fs::is_regular_file(home + f)) << f;
+
+    std::string project = makeProject(dir, kTypingCase);
+    std::string expected = zolhostFrames(dir, project, 0, 4);
+    auto env = programEnv();
+    env.erase(env.begin());  // no FREI0R_PATH
+    env.push_back("HOME=" + home);
+    Result r = run(ffmpeg({"-f", "lavfi", "-i",
+                           "frei0r_src=size=1280x720:framerate=30:filter_name=zol_typing_src:filter_params=" + project,
+                           "-frames:v", "5", "-f", "rawvideo", "-pix_fmt", "rgba", dir + "/ffmpeg.rgba"}),
+                   env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(dir + "/ffmpeg.rgba") == expected);
+
+    Result un = run({"bash", ZOL_FREI0R_INSTALL, "--home", home, "--uninstall"});
+    ASSERT_EQ(un.status, 0) << un.err;
+    EXPECT_FALSE(fs::exists(home + "/.frei0r-1/lib/zol_typing.so"));
+    EXPECT_FALSE(fs::exists(home + "/.frei0r-1/zol"));
+}
+
 // No private folder outlives a program, nor is anything written beside the
 // installed plug-ins.
 TEST(Frei0rPrograms, LeaveNoPrivateFolderAndTheInstalledFolderAlone) {
