@@ -20,9 +20,11 @@ extern "C" {
 #include "adapters/frei0r/plugin_folder.h"
 #include "host/core/error.h"
 #include "host/core/instance.h"
+#include "host/core/not_built.h"
 #include "host/core/plugin.h"
 #include "host/core/project.h"
 #include "host/core/session.h"
+#include "platform/win/testhooks.h"
 
 namespace {
 
@@ -156,8 +158,13 @@ void load(Adapter& a) {
             throw zolhost::Error("it holds the effect " + (data.effectName.empty() ? data.plugin : data.effectName) +
                                  ", not " + a.kind.effectName);
         data.plugin = zolfrei0r::pluginPathFor(a.kind.shippedFile);
+        const int32_t last = data.comp.duration - 1;
         a.session = zolhost::openProject(data);
         armExitCleanup();
+        // Refused as zolhost render refuses it: frames that would come out
+        // blank while looking like success.
+        zolhost::requireBuilt(*a.session, {0, last});
+        if (a.session->plugin->name() != "ZOL Digitalizer") a.session->plugin->requireLibrary();
     } catch (const zolhost::Error& e) {
         // The project reader names the file itself.
         std::string what = e.what();
@@ -189,6 +196,22 @@ void passThrough(const Adapter& a, const uint32_t* in, uint32_t* out) {
     }
 }
 
+// While a frame renders, the plug-in's warning boxes are taken quietly:
+// the adapter reports them itself, in its one line.
+int quietBox(HWND, const char*, const char*, UINT, void*) { return 0; }
+
+class QuietBoxes {
+public:
+    QuietBoxes() : previous_(ZolGetMessageBoxDriver(&context_)) { ZolSetMessageBoxDriver(quietBox, nullptr); }
+    ~QuietBoxes() { ZolSetMessageBoxDriver(previous_, context_); }
+    QuietBoxes(const QuietBoxes&) = delete;
+    QuietBoxes& operator=(const QuietBoxes&) = delete;
+
+private:
+    void* context_ = nullptr;
+    ZolMessageBoxDriver previous_;
+};
+
 void render(Adapter& a, double time, const uint32_t* in, uint32_t* out) {
     zolhost::Instance& inst = *a.session->instance;
     const zolhost::Composition& comp = inst.composition();
@@ -215,7 +238,18 @@ void render(Adapter& a, double time, const uint32_t* in, uint32_t* out) {
     call.downsampleY = fit.scaleY;
     call.output = &output;
     call.input = &input;
-    PF_Err err = inst.send(PF_Cmd_RENDER, call);
+    PF_Err err = PF_Err_NONE;
+    const size_t boxes = ZolMessageBoxes().size();
+    {
+        QuietBoxes quiet;
+        err = inst.send(PF_Cmd_RENDER, call);
+    }
+    // A warning box means the plug-in gave up on part of the frame.
+    if (err == PF_Err_NONE && ZolMessageBoxes().size() > boxes) {
+        const ZolMessageBoxRecord& box = ZolMessageBoxes()[boxes];
+        throw zolhost::Error(a.prefix() + a.session->plugin->name() + " stopped rendering frame " +
+                             std::to_string(frame) + " at its warning \"" + box.caption + ": " + box.text + "\"");
+    }
     if (err != PF_Err_NONE) {
         std::string msg = a.prefix() + a.session->plugin->name() + " failed to render frame " + std::to_string(frame) +
                           " with " + zolhost::describeError(err);

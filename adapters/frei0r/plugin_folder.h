@@ -1,7 +1,7 @@
 // Where this process loads the effect plug-ins from. The plug-ins write
-// their interchange files beside themselves, so they are never loaded from
-// the installed folder: each process reaches them through a private folder
-// of its own.
+// their interchange files beside themselves, so the host core loads them
+// through a private folder of the process (zolhost::WorkFolder); the
+// adapter keeps that folder for the life of the process.
 #pragma once
 
 #include <string>
@@ -13,12 +13,13 @@ namespace zolfrei0r {
 // Throws zolhost::Error when it cannot be told.
 std::string installedPluginFolder();
 
-// The path to load the shipped plug-in `fileName` by. Throws zolhost::Error
-// when no private folder can be made.
+// The installed path of the shipped plug-in `fileName`, for the host core
+// to load through the process's private folder, which is made now if it
+// is not yet. Throws zolhost::Error when no private folder can be made.
 std::string pluginPathFor(const std::string& fileName);
 
-// Removes this process's private folder, if it made one. Called once no
-// plug-in is loaded from it any more, and at exit.
+// Lets the private folder go (it is removed once no plug-in loaded
+// through it is left). Called at exit, after every instance is gone.
 void releasePluginFolder();
 
 }  // namespace zolfrei0r
