@@ -346,6 +346,31 @@ TEST(Frei0rFfmpeg, ProjectOfAnotherEffectOrDamagedIsOneLine) {
     }
 }
 
+// What zolhost render refuses (an effect type not drawn yet, whose frames
+// would be blank) the plug-in refuses too, in its one line, and the clip
+// passes through.
+TEST(Frei0rFfmpeg, WhatZolhostRefusesIsOneLineAndPassesThrough) {
+    std::string dir = workDir("refused");
+    std::string project = makeProject(dir, kTypingCase);
+    Result set = zolhost({"set", project, "Effect Type=Pages Scrolling"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    Result refused = zolhost({"render", project, "-o", dir + "/still.png", "--frames", "0"});
+    if (refused.status == 0) GTEST_SKIP() << "Pages Scrolling renders now: nothing is refused to compare";
+    // "zolhost: ZOL Quillarine: ..." without the program's name.
+    std::string why = refused.err.substr(0, refused.err.find('\n'));
+    why = why.substr(why.find("ZOL Quillarine"));
+    why = why.substr(0, why.find(';'));
+
+    std::string clip = makeClip(dir, "320x240", 4);
+    Result r = run(ffmpeg({"-i", clip, "-vf", "frei0r=zol_typing:" + project, "-f", "rawvideo", "-pix_fmt", "rgba",
+                           dir + "/out.rgba"}),
+                   programEnv());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(why), std::string::npos) << "zolhost says: " << why << "\nthe plug-in says: " << r.err;
+    EXPECT_TRUE(readFile(dir + "/out.rgba") == rgbaOf(clip)) << "the clip must pass through unchanged";
+}
+
 // ---------------------------------------------------------------- melt
 
 std::vector<std::string> melt(const std::string& filter, const std::string& out, const std::string& realTime,
