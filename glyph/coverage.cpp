@@ -174,7 +174,7 @@ void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& im
 }  // namespace
 
 void buildNibbleCountTable() {
-    uint16_t* table = glyphSettings().nibbleCounts;
+    uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int b = 0; b < 256; ++b)
         table[b] = static_cast<uint16_t>(kBitsInNibble[b >> 4] * 256 + kBitsInNibble[b & 0x0F]);
 }
@@ -186,7 +186,7 @@ int downsampleColumns(int w) {
 
 void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int pairStride,
                        int columns, int h) {
-    const uint16_t* table = glyphSettings().nibbleCounts;
+    const uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int r = 0; r < h; ++r) {
         const uint8_t* rows = mask + static_cast<size_t>(4 * r) * maskStride;
         uint8_t* out = pairs + static_cast<size_t>(r) * pairStride;
@@ -201,19 +201,17 @@ void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int 
     }
 }
 
-void rasterizeGlyphBitmap(HDC dc, int width, int height, int destX, int destY,
-                          const OutputImage& image, COLORREF colour, int normal, float opacity) {
-    rasterize(dc, width, height, destX, destY, image, colour, normal, opacity, RevealLimit{});
+void rasterizeGlyphBitmap(const OutputImage& image, const CoverageArgs& a) {
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, a.opacity,
+              RevealLimit{});
 }
 
-void rasterizeGlyphBitmapLimited(HDC dc, int width, int height, int destX, int destY,
-                                 const OutputImage& image, COLORREF colour, int normal,
-                                 float opacity, int revealOffset, int lineTop, int lineWidth,
-                                 int lineHeight, float slope) {
+void rasterizeGlyphBitmapLimited(const OutputImage& image, const CoverageArgs& a,
+                                 const RevealArgs& reveal) {
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
-    RevealLimit limit(destX, destY, std::fabs(opacity), revealOffset, lineTop, lineWidth,
-                      lineHeight, slope, D);
-    rasterize(dc, width, height, destX, destY, image, colour, normal, 1.0f, limit);
+    RevealLimit limit(a.destX, a.destY, std::fabs(a.opacity), reveal.revealOffset, reveal.lineTop,
+                      reveal.lineWidth, reveal.lineHeight, reveal.slope, D);
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, 1.0f, limit);
 }
 
 }  // namespace glyph

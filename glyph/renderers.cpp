@@ -56,11 +56,13 @@ int ascentOf(HDC dc, HFONT font) {
 }
 
 // Everything but the jitters, shared by drawChar and drawCharPerspective.
-void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerRow,
-                    uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                    float x, float y, int inverted, float opacity, float angle, bool perspective,
-                    int perspectiveOn, float horizontalScale, float tilt, float extraAngle) {
-    if (!window || !validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return;
+void drawLayoutChar(const OutputImage& image, const CharArgs& args, bool perspective,
+                    const PerspectiveArgs& foreshortening) {
+    const auto [window, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, opacity,
+                givenAngle] = args;
+    const int imageWidth = image.width, imageHeight = image.height;
+    if (!window || !validImage(imageWidth, imageHeight, image.pixelsPerRow, image.pixels)) return;
+    float angle = givenAngle;
     detail::DeviceContexts dcs;
     if (!dcs) return;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
@@ -92,11 +94,19 @@ void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerR
     if (!extractGlyphOutline(c, font.get(), &outline)) {
         releaseGlyphOutline(&outline);
         detail::WorkMemory scratch(
-            detail::bytesFor(static_cast<int64_t>(std::max(D, 4)) * imageHeight * pixelsPerRow, 1));
+            detail::bytesFor(static_cast<int64_t>(std::max(D, 4)) * imageHeight * image.pixelsPerRow, 1));
         // The fallback draws where the character stands, without its jitter.
-        drawCharFallback(window, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                         charIndex, cellWidth, lineHeight, trunc(x), trunc(y), inverted, opacity,
-                         angle, scratch.as());
+        drawCharFallback(image, {.layoutWindow = window,
+                                 .lineIndex = lineIndex,
+                                 .charIndex = charIndex,
+                                 .cellWidth = cellWidth,
+                                 .lineHeight = lineHeight,
+                                 .x = trunc(x),
+                                 .y = trunc(y),
+                                 .inverted = inverted,
+                                 .opacity = opacity,
+                                 .angle = angle,
+                                 .scratch = scratch.as()});
         return;
     }
 
@@ -121,11 +131,10 @@ void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerR
     placed.directFont = font.get();
     placed.oversampledFont = unscaled.get();
     placed.perspective = perspective;
-    placed.perspectiveOn = perspectiveOn;
-    placed.horizontalScale = horizontalScale;
-    placed.tilt = tilt;
-    placed.extraAngle = extraAngle;
-    OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
+    placed.perspectiveOn = foreshortening.perspective;
+    placed.horizontalScale = foreshortening.horizontalScale;
+    placed.tilt = foreshortening.tilt;
+    placed.extraAngle = foreshortening.extraAngle;
     drawPlacedOutline(image, placed);
     releaseGlyphOutline(&outline);
 }
@@ -172,41 +181,42 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         const int destX = trunc(static_cast<float>(trunc(L) / D) + p.x);
         const int destY = trunc(static_cast<float>(p.lineHeight - ascent / D) + p.y - 5.0f +
                                 static_cast<float>(trunc(T) / D));
-        rasterizeGlyphBitmap(dc, bitmap.width(), bitmap.height(), destX, destY, image, p.colour,
-                             1 - p.inverted, p.opacity);
+        rasterizeGlyphBitmap(image, {.dc = dc,
+                                     .width = bitmap.width(),
+                                     .height = bitmap.height(),
+                                     .destX = destX,
+                                     .destY = destY,
+                                     .colour = p.colour,
+                                     .normal = 1 - p.inverted,
+                                     .opacity = p.opacity});
     } else {
         const int ascent = ascentOf(dc, p.directFont);
-        compositeBitmapDirect(image, dc, bitmap.width() - margin, bitmap.height() - margin,
-                              trunc(L + p.x),
-                              trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y), p.colour,
-                              p.inverted, p.opacity);
+        compositeBitmapDirect(
+            image, {.dc = dc,
+                    .bitmapWidth = bitmap.width() - margin,
+                    .bitmapHeight = bitmap.height() - margin,
+                    .destX = trunc(L + p.x),
+                    .destY = trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y),
+                    .colour = p.colour,
+                    .inverted = p.inverted,
+                    .opacity = p.opacity});
     }
 }
 
-void drawChar(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-              uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight, float x,
-              float y, int inverted, float opacity, float angle) {
-    drawLayoutChar(layoutWindow, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                   charIndex, cellWidth, lineHeight, x, y, inverted, opacity, angle, false, 0, 1.0f,
-                   0.0f, 0.0f);
+void drawChar(const OutputImage& image, const CharArgs& args) {
+    drawLayoutChar(image, args, false, PerspectiveArgs{});
 }
 
-void drawCharPerspective(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                         uint8_t* pixels, int lineIndex, int charIndex, int cellWidth,
-                         int lineHeight, float x, float y, int inverted, float opacity, float angle,
-                         int /*unused*/, int perspective, float horizontalScale, float tilt,
-                         float extraAngle) {
-    drawLayoutChar(layoutWindow, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                   charIndex, cellWidth, lineHeight, x, y, inverted, opacity, angle, true,
-                   perspective, horizontalScale, tilt, extraAngle);
+void drawCharPerspective(const OutputImage& image, const CharArgs& args,
+                         const PerspectiveArgs& perspective) {
+    drawLayoutChar(image, args, true, perspective);
 }
 
-int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, int ascent,
-                COLORREF colour, HWND layoutWindow, int imageWidth, int imageHeight,
-                int pixelsPerRow, uint8_t* pixels, int lineWidth, int lineHeight, float x, float y,
-                int inverted, float opacity, int revealOffset, float slope, float angle) {
+int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
+    const auto [font, memoryDC, character, size, ascent, colour, layoutWindow, lineWidth,
+                lineHeight, x, y, inverted, opacity, revealOffset, slope, angle] = args;
     if (!layoutWindow || isBlankCharacter(character)) return 1;
-    if (!validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return 1;
+    if (!validImage(image.width, image.height, image.pixelsPerRow, image.pixels)) return 1;
     GlyphOutline outline;
     if (!extractGlyphOutline(character, font, &outline)) {
         releaseGlyphOutline(&outline);
@@ -241,31 +251,51 @@ int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, i
             }
             fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T);
 
-            const OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
             const int bw = bitmap.width(), bh = bitmap.height();
             const int oversampledX = trunc(x + static_cast<float>(trunc(L / fD)));
             const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - 5.0f +
                                            static_cast<float>(trunc(T) / D));
             const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
+            const CoverageArgs oversampled{.dc = memoryDC,
+                                           .width = bw,
+                                           .height = bh,
+                                           .destX = oversampledX,
+                                           .destY = oversampledY,
+                                           .colour = colour,
+                                           .normal = 1 - inverted,
+                                           .opacity = opacity};
             if (opacity >= 0.0f) {
                 if (hq)
-                    rasterizeGlyphBitmap(memoryDC, bw, bh, oversampledX, oversampledY, image,
-                                         colour, 1 - inverted, opacity);
+                    rasterizeGlyphBitmap(image, oversampled);
                 else
-                    compositeBitmapDirect(image, memoryDC, bw - 3, bh - 3, trunc(x + L + 0.5f),
-                                          directY, colour, inverted, opacity);
+                    compositeBitmapDirect(image, {.dc = memoryDC,
+                                                  .bitmapWidth = bw - 3,
+                                                  .bitmapHeight = bh - 3,
+                                                  .destX = trunc(x + L + 0.5f),
+                                                  .destY = directY,
+                                                  .colour = colour,
+                                                  .inverted = inverted,
+                                                  .opacity = opacity});
             } else {
-                const int lineTop = trunc(y);
+                const RevealArgs reveal{.revealOffset = revealOffset,
+                                        .lineTop = trunc(y),
+                                        .lineWidth = lineWidth,
+                                        .lineHeight = lineHeight,
+                                        .slope = slope};
                 if (hq)
-                    rasterizeGlyphBitmapLimited(memoryDC, bw, bh, oversampledX, oversampledY,
-                                                image, colour, 1 - inverted, opacity,
-                                                revealOffset, lineTop, lineWidth, lineHeight,
-                                                slope);
+                    rasterizeGlyphBitmapLimited(image, oversampled, reveal);
                 else
                     compositeBitmapDirectLimited(
-                        image, memoryDC, bw - 3, bh - 3,
-                        trunc(x + static_cast<float>(trunc(L)) + 0.5f), directY, colour, inverted,
-                        opacity, revealOffset, lineTop, lineWidth, lineHeight, slope);
+                        image,
+                        {.dc = memoryDC,
+                         .bitmapWidth = bw - 3,
+                         .bitmapHeight = bh - 3,
+                         .destX = trunc(x + static_cast<float>(trunc(L)) + 0.5f),
+                         .destY = directY,
+                         .colour = colour,
+                         .inverted = inverted,
+                         .opacity = opacity},
+                        reveal);
             }
         }
     }
@@ -273,10 +303,12 @@ int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, i
     return 1;
 }
 
-void drawCharFallback(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                      uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                      int x, int y, int inverted, float opacity, float angle, uint8_t* scratch) {
-    if (!layoutWindow || !validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return;
+void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
+    const auto [layoutWindow, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, opacity,
+                angle, givenScratch] = args;
+    const int imageWidth = image.width, imageHeight = image.height, pixelsPerRow = image.pixelsPerRow;
+    if (!layoutWindow || !validImage(imageWidth, imageHeight, pixelsPerRow, image.pixels)) return;
+    uint8_t* scratch = givenScratch;
     detail::DeviceContexts dcs;
     if (!dcs) return;
     HDC dc = dcs.memory();
@@ -299,7 +331,6 @@ void drawCharFallback(HWND layoutWindow, int imageWidth, int imageHeight, int pi
     if (c == '\t') return;
     TextOutA(dc, 0, lineHeight - tm.tmAscent - 5, &text, 1);
 
-    const OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
     const COLORREF colour = format.crTextColor;
     detail::BitmapSamples samples(dc);
 

@@ -10,7 +10,7 @@
 #include "framework/plugin_globals.h"
 #include "framework/sequence_data.h"
 #include "glyph/blend.h"
-#include "glyph/coverage.h"
+#include "glyph/frame_scope.h"
 
 namespace {
 
@@ -144,7 +144,6 @@ DocumentState currentDocument(PF_InData* in_data, const TypingFrame& f, int32_t 
         if (cachedWidth == f.imageWidth && cachedWrap == wrap && cachedWidth != 0) return DocumentState::Cached;
     }
     const double scale = renderScaleFor(f.imageWidth, in_data->width);
-    glyph::glyphSettings().renderScale = scale;
     if (!WriteTypingInterchange(in_data, g_plugin.module)) {
         ShowEffectWarning(kQuillarineBreak,
                           "You have a problem with creation file 'stream.tmp' at After Effect's folder");
@@ -192,23 +191,22 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
     if (f.scrollControl == 2 && f.effectType != kStaticText)
         result = scrollDistance(in_data, frameIndex, renderScale, f.scrollSum);
 
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
-    s.highQuality = in_data->quality == PF_Quality_HI;
-    if (s.highQuality) glyph::buildNibbleCountTable();
-    s.renderScale = renderScale;
-    s.oversampling = checkboxValue(params, kHighQuality) ? 8 : 4;
-    s.charScale = 1.0f;
-    s.invertSeed = sliderValue(params, kRandomSeed);
-    loadJitters(params, frameIndex, s.jitter);
-    s.directionAngle = static_cast<float>(fixedWhole(param(params, kDirection).ad.value) + 90);
-    s.lineTable = nullptr;
-    s.lineCount = 0;
+    glyph::FrameSetup setup;
+    setup.highQuality = in_data->quality == PF_Quality_HI;
+    setup.renderScale = renderScale;
+    setup.oversampling = checkboxValue(params, kHighQuality) ? 8 : 4;
+    setup.invertSeed = sliderValue(params, kRandomSeed);
+    loadJitters(params, frameIndex, setup.jitter);
+    setup.directionAngle = static_cast<float>(fixedWhole(param(params, kDirection).ad.value) + 90);
+    setup.rules = glyph::EngineRules::Typing;
+    glyph::FrameScope frameScope(setup);
 
     clearFrame(f);
 
     TypingScene scene;
     scene.in_data = in_data;
     scene.library = &g_plugin.library;
+    scene.frameScope = &frameScope;
     const int32_t wrap = checkboxValue(params, kWrap);
     const DocumentState state = currentDocument(in_data, f, wrap, sliderValue(params, kRandomSeed), scene.document);
     if (state == DocumentState::NoFile) {
@@ -237,11 +235,9 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
         if (!table) return PF_Err_NONE;
     }
     scene.lineTable = static_cast<glyph::LineEntry*>(table);
-    s.lineTable = scene.lineTable;
-    s.lineCount = f.lineCount;
+    frameScope.setLineTable(scene.lineTable, f.lineCount);
     if (f.lineCount > 0) animate(f, scene);
-    s.lineTable = nullptr;
-    s.lineCount = 0;
+    frameScope.setLineTable(nullptr, 0);
     if (table) VirtualFree(table, 0, MEM_RELEASE);
     return result;
 }
