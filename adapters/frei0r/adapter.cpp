@@ -171,8 +171,9 @@ void load(Adapter& a) {
         if (what.find(a.project) != std::string::npos) throw zolhost::Error(std::string(a.kind.name) + ": " + what);
         throw zolhost::Error(a.prefix() + what);
     }
+    // The frame count goes on across a reload: it counts the program's
+    // frames, not the project's.
     a.stamp = stampOf(a.project);
-    a.frames = zolfrei0r::FrameClock();
 }
 
 // One line per plug-in and project for the whole process, however many
