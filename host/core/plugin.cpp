@@ -120,6 +120,7 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, const Composition&
         throw Error(name + ": parameter setup reports " + std::to_string(out.num_params) +
                     " parameters but registered " + std::to_string(defs.size()) + " (the input layer included)");
     p->definitions_ = std::move(defs);
+    p->fullNames_.resize(p->definitions_.size());
     p->numParams_ = out.num_params;
     return p;
 }
@@ -241,6 +242,8 @@ PF_Err Plugin::addParam(std::vector<PF_ParamDef>& into, int32_t index, const PF_
         def.u.bd.label = keep(def.u.bd.label);
     }
     into.push_back(def);
+    fullNames_.resize(into.size() - 1);
+    fullNames_.push_back(takeLongName(src.name));
     return PF_Err_NONE;
 }
 

@@ -53,6 +53,9 @@ public:
     // percent of the layer.
     const std::vector<PF_ParamDef>& definitions() const { return definitions_; }
     int32_t numParams() const { return numParams_; }
+    // By index: the whole name the plug-in registered where it was longer
+    // than the definition's field, else empty.
+    const std::vector<std::string>& fullNames() const { return fullNames_; }
     uint32_t version() const { return version_; }
     int32_t outFlags() const { return outFlags_; }
     const std::optional<PF_CustomUIInfo>& customUI() const { return customUI_; }
@@ -87,6 +90,7 @@ private:
     EffectContext context_;
     PF_ProgPtr ref_ = nullptr;
     std::vector<PF_ParamDef> definitions_;
+    std::vector<std::string> fullNames_;
     int32_t numParams_ = 0;
     uint32_t version_ = 0;
     int32_t outFlags_ = 0;

@@ -193,7 +193,7 @@ void saveProject(Session& s, const std::string& path) { writeProject(path, captu
 void applyAssignments(Session& s, const std::vector<std::string>& assignments) {
     Instance& inst = *s.instance;
     for (const std::string& text : assignments) {
-        Assignment a = parseAssignment(text, inst.definitions(), inst.composition().duration);
+        Assignment a = parseAssignment(text, inst.definitions(), inst.composition().duration, s.plugin->fullNames());
         PF_Err err = inst.apply(a);
         if (err) {
             std::string msg = s.plugin->name() + " refused parameter " + parameterLabel(inst.definitions(), a.index) +

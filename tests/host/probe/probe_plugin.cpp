@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/effect_api/effect_api.h"
+#include "platform/win/winapi.h"
 
 namespace {
 
@@ -224,6 +225,10 @@ extern "C" PF_Err ProbeMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_Param
         case PF_Cmd_USER_CHANGED_PARAM:
             return changed(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
         case PF_Cmd_RENDER: {
+            // A plug-in's own warning box, on the frame PROBE_WARN_FRAME.
+            if (const char* warn = std::getenv("PROBE_WARN_FRAME");
+                warn && in->local_time_step > 0 && std::atoi(warn) == in->current_time / in->local_time_step)
+                MessageBoxA(nullptr, "probe cannot draw this frame", "Probe Break", MB_ICONWARNING);
             // The frame is the input layer as the host handed it, so tests
             // can see what the host gives a plug-in.
             if (!params || !params[0] || !output || !output->data) return PF_Err_NONE;
