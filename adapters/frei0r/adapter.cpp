@@ -218,10 +218,12 @@ void render(Adapter& a, double time, const uint32_t* in, uint32_t* out) {
     const zolhost::Composition& comp = inst.composition();
     bool switched = false;
     const int32_t frame = a.frames.next(time, a.clock, comp.fps, comp.duration, switched);
-    if (switched)
-        say(std::string(a.kind.name) + " counting",
-            std::string(a.kind.name) + ": the program gave the impossible time " + std::to_string(time) +
-                "; counting frames from here on");
+    if (switched) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%g", time);
+        say(std::string(a.kind.name) + " counting", std::string(a.kind.name) + ": the program gave the impossible time " +
+                                                        shown + "; counting frames from here on");
+    }
 
     const zolfrei0r::Fit fit = zolfrei0r::fitComposition(comp.width, comp.height, a.width, a.height);
     const size_t pixels = static_cast<size_t>(fit.width) * static_cast<size_t>(fit.height);
