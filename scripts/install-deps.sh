@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg nettle-dev frei0r-plugins-dev melt
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -11,5 +11,6 @@ cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
-# The RTF reader under the fuzzer, for a short bounded time.
+# Every fuzz target (the RTF reader, the project and edit-script readers,
+# each plug-in's sequence data) for 20 seconds each.
 tests/fuzz/run.sh 20

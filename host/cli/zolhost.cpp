@@ -149,12 +149,12 @@ int run(int argc, char** argv) {
         "Example:\n"
         "  zolhost new typing -o demo.zolproj && zolhost text demo.zolproj credits.rtf && "
         "zolhost render demo.zolproj -o demo.mp4\n"
-        "Every command takes --help. Failures are one line on standard error and exit status 1.");
+        "Every command takes --help. Failures are one line on standard error and exit status 1.\n");
 
     std::string infoEffect;
     auto* info = app.add_subcommand("info", "Describe a plug-in and its parameters as JSON");
     info->add_option("EFFECT", infoEffect, "typing, morphing, digitalizer or a plug-in file")->required();
-    info->footer("Example:\n  zolhost info typing");
+    info->footer("Example:\n  zolhost info typing\n");
 
     std::string newEffect, newOut, newSize = "1280x720";
     double newFps = 30;
@@ -167,7 +167,7 @@ int run(int argc, char** argv) {
     create->add_option("--fps", newFps, "Frames per second (30)");
     create->add_option("--duration", newDuration, "Duration in frames (150)");
     create->add_flag("--force", newForce, "Replace a project that exists already");
-    create->footer("Example:\n  zolhost new morphing -o morph.zolproj --size 1920x1080 --fps 25 --duration 100");
+    create->footer("Example:\n  zolhost new morphing -o morph.zolproj --size 1920x1080 --fps 25 --duration 100\n");
 
     std::string setProject;
     std::vector<std::string> assignments;
@@ -176,12 +176,12 @@ int run(int argc, char** argv) {
     set->add_option("ASSIGNMENT", assignments, "NAME=VALUE or NAME@FRAME=VALUE; NAME may be an index")
         ->required()
         ->allow_extra_args();
-    set->footer("Example:\n  zolhost set demo.zolproj \"Effect Type=Scrolling\" \"Phase@0=0\" \"Phase@149=1\"");
+    set->footer("Example:\n  zolhost set demo.zolproj \"Effect Type=Scrolling\" \"Phase@0=0\" \"Phase@149=1\"\n");
 
     std::string showProject;
     auto* show = app.add_subcommand("show", "Describe a project's instance as JSON, its texts decoded");
     show->add_option("PROJECT", showProject, "Project file")->required();
-    show->footer("Example:\n  zolhost show demo.zolproj");
+    show->footer("Example:\n  zolhost show demo.zolproj\n");
 
     std::string compProject, compSize;
     double compFps = 0;
@@ -191,7 +191,7 @@ int run(int argc, char** argv) {
     auto* compSizeOpt = comp->add_option("--size", compSize, "Composition size WxH");
     auto* compFpsOpt = comp->add_option("--fps", compFps, "Frames per second");
     auto* compDurationOpt = comp->add_option("--duration", compDuration, "Duration in frames");
-    comp->footer("Example:\n  zolhost comp demo.zolproj --size 1920x1080 --duration 300");
+    comp->footer("Example:\n  zolhost comp demo.zolproj --size 1920x1080 --duration 300\n");
 
     std::string textProject, textFile, textSecond;
     auto* text = app.add_subcommand(
@@ -200,7 +200,7 @@ int run(int argc, char** argv) {
     text->add_option("PROJECT", textProject, "Project file")->required();
     text->add_option("FILE", textFile, "The text; for the morphing effect the first text")->required();
     auto* second = text->add_option("--second", textSecond, "The morphing effect's second text");
-    text->footer("Example:\n  zolhost text demo.zolproj examples/credits.rtf");
+    text->footer("Example:\n  zolhost text demo.zolproj examples/credits.rtf\n");
 
     zolhost::RenderOptions renderOpts;
     std::string renderProject, quality = "high", worker;
@@ -218,19 +218,19 @@ int run(int argc, char** argv) {
     render->add_option("--jobs", jobs, "Processes to split the frames over (1)")->check(CLI::Range(1, 64));
     // The worker's side of --jobs: K/N, its frames going to standard output.
     render->add_option("--worker", worker)->group("");
-    render->footer("Example:\n  zolhost render demo.zolproj -o frames/f_%04d.png --frames 0-29 --jobs 2");
+    render->footer("Example:\n  zolhost render demo.zolproj -o frames/f_%04d.png --frames 0-29 --jobs 2\n");
 
     std::string editProject, editScript;
     auto* edit = app.add_subcommand("edit", "Open the effect's editor on a project's instance, worked by a script");
     edit->add_option("PROJECT", editProject, "Project file")->required();
     edit->add_option("--script", editScript, "JSON steps that stand in for the user");
     edit->footer("Example:\n  zolhost edit demo.zolproj --script bold.json   "
-                 "(bold.json: [{\"select\": [0, -1]}, {\"click\": \"ToolBold\"}, {\"click\": \"BtnOk\"}])");
+                 "(bold.json: [{\"select\": [0, -1]}, {\"click\": \"ToolBold\"}, {\"click\": \"BtnOk\"}])\n");
 
     std::string controlsEffect;
     auto* controls = app.add_subcommand("controls", "List the controls of EFFECT's editor that a script can name");
     controls->add_option("EFFECT", controlsEffect, "typing, morphing, digitalizer or a plug-in file")->required();
-    controls->footer("Example:\n  zolhost controls typing");
+    controls->footer("Example:\n  zolhost controls typing\n");
 
     if (argc > 1 && argv[1][0] != '-') {
         std::string cmd = argv[1];

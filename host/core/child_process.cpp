@@ -167,25 +167,30 @@ int ChildProcess::finish() {
     return status_;
 }
 
-std::string ChildProcess::lastErrorLine() {
-    if (!errors_) return {};
+std::vector<std::string> ChildProcess::errorLines() {
+    std::vector<std::string> lines;
+    if (!errors_) return lines;
     std::fflush(errors_);
     std::rewind(errors_);
     std::string all;
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, errors_)) > 0) all.append(buf, n);
-    std::string last;
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find('\n', start);
         if (end == std::string::npos) end = all.size();
         std::string line = all.substr(start, end - start);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) last = line;
+        if (!line.empty()) lines.push_back(line);
         start = end + 1;
     }
-    return last;
+    return lines;
+}
+
+std::string ChildProcess::lastErrorLine() {
+    std::vector<std::string> lines = errorLines();
+    return lines.empty() ? std::string() : lines.back();
 }
 
 }  // namespace zolhost

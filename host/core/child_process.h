@@ -41,6 +41,8 @@ public:
     int finish();
     // The last non-empty line the child wrote on its standard error.
     std::string lastErrorLine();
+    // Every non-empty line it wrote on its standard error, in order.
+    std::vector<std::string> errorLines();
 
 private:
     pid_t pid_ = -1;

@@ -33,7 +33,7 @@ ControlInfo describe(TComponent* c) {
     else if (is<TToolBar>(c)) i.kind = "tool bar";
     else if (is<TLabel>(c)) i.kind = "label";
     else if (is<TGroupBox>(c)) i.kind = "group box";
-    else if (is<TPanel>(c)) i.kind = "panel";
+    else if (is<TPanel>(c)) i.kind = "panel", i.steps = "click";
     else if (is<TProgressBar>(c)) i.kind = "progress bar";
     else if (is<TSplitter>(c)) i.kind = "splitter";
     else if (is<TImageList>(c)) i.kind = "image list";

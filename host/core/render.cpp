@@ -332,6 +332,27 @@ private:
 
 // ---------------------------------------------------------------- input layer
 
+// Why ffmpeg could not decode `path`, from what it said: the line about the
+// file itself, else the decoder's complaint, else its first line.
+std::string decodeFailure(const std::vector<std::string>& lines, const std::string& path) {
+    std::vector<std::string> plain;
+    for (std::string line : lines) {
+        // "[png @ 0x55d9...] Invalid PNG signature" names a decoder instance.
+        if (line.size() > 1 && line[0] == '[')
+            if (size_t close = line.find("] "); close != std::string::npos && line.find(" @ ") < close)
+                line = line.substr(close + 2);
+        plain.push_back(line);
+    }
+    for (const std::string& line : plain)
+        if (line.rfind(path + ": ", 0) == 0) return line.substr(path.size() + 2);
+    for (const std::string& line : plain)
+        if (line.rfind("Error while decoding stream", 0) == 0) {
+            std::string why = line.substr(line.rfind(": ") + 2);
+            return plain.front() == line ? why : why + " (" + plain.front() + ")";
+        }
+    return plain.empty() ? std::string() : plain.front();
+}
+
 // An image or a video decoded by ffmpeg at the composition's rate and the
 // render size. A still image gives one frame, which then holds, as does the
 // last frame of a video shorter than the range.
@@ -366,7 +387,7 @@ public:
         ended_ = true;
         int status = child_->finish();
         if (frames_ == 0) {
-            std::string why = child_->lastErrorLine();
+            std::string why = decodeFailure(child_->errorLines(), path_);
             if (why.empty()) why = status == 0 ? "it holds no picture" : "ffmpeg failed";
             throw Error("cannot decode the input " + path_ + ": " + why);
         }
