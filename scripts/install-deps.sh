@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra libpng-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  ffmpeg nettle-dev
+  ffmpeg nettle-dev frei0r-plugins-dev melt
   clang-14 libclang-rt-14-dev clang-format-14 clang-16 libclang-rt-16-dev
 )
 
