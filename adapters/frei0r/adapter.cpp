@@ -20,7 +20,6 @@ extern "C" {
 #include "adapters/frei0r/plugin_folder.h"
 #include "host/core/error.h"
 #include "host/core/instance.h"
-#include "host/core/not_built.h"
 #include "host/core/plugin.h"
 #include "host/core/project.h"
 #include "host/core/session.h"
@@ -158,12 +157,10 @@ void load(Adapter& a) {
             throw zolhost::Error("it holds the effect " + (data.effectName.empty() ? data.plugin : data.effectName) +
                                  ", not " + a.kind.effectName);
         data.plugin = zolfrei0r::pluginPathFor(a.kind.shippedFile);
-        const int32_t last = data.comp.duration - 1;
         a.session = zolhost::openProject(data);
         armExitCleanup();
         // Refused as zolhost render refuses it: frames that would come out
         // blank while looking like success.
-        zolhost::requireBuilt(*a.session, {0, last});
         if (a.session->plugin->name() != "ZOL Digitalizer") a.session->plugin->requireLibrary();
     } catch (const zolhost::Error& e) {
         // The project reader names the file itself.

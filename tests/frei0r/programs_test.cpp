@@ -117,11 +117,6 @@ std::string rgbaOf(const std::string& input) {
     return readFile(out);
 }
 
-bool compared(const std::string& effect) {
-    std::string list = ";" + std::string(ZOL_FREI0R_COMPARED) + ";";
-    return list.find(";" + effect + ";") != std::string::npos;
-}
-
 struct EffectCase {
     std::string effect;  // as zolhost names it
     std::vector<std::vector<std::string>> setup;  // zolhost commands after `new`, PROJECT for the project
@@ -178,8 +173,6 @@ std::string firstDifference(const std::string& a, const std::string& b, size_t f
 // ---------------------------------------------------------------- ffmpeg's source
 
 void expectSourceMatchesZolhost(const EffectCase& c) {
-    if (!compared(c.effect))
-        GTEST_SKIP() << "the " << c.effect << " render is not compared yet: add it to ZOL_FREI0R_COMPARED";
     std::string dir = workDir("source_" + c.effect);
     std::string project = makeProject(dir, c);
     const int frames = 12;
@@ -214,7 +207,6 @@ std::string makeClip(const std::string& dir, const std::string& size, int frames
 }
 
 TEST(Frei0rFfmpeg, TypingFilterDrawsOverTheClipOrAlone) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("filter_typing");
     std::string project = makeProject(dir, kTypingCase);
     const int frames = 8;
@@ -258,7 +250,6 @@ TEST(Frei0rFfmpeg, TypingFilterDrawsOverTheClipOrAlone) {
 // counted instead, so the filter shows what the source (whose times are
 // sound) shows at the same size.
 TEST(Frei0rFfmpeg, GarbageTimesFallBackToCountingFrames) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("counting");
     std::string project = makeProject(dir, kTypingCase);
     const std::string frames = "10";
@@ -279,8 +270,6 @@ TEST(Frei0rFfmpeg, GarbageTimesFallBackToCountingFrames) {
 }
 
 TEST(Frei0rFfmpeg, DigitalizerFilterIsZolhostRenderWithTheClip) {
-    if (!compared("digitalizer"))
-        GTEST_SKIP() << "the digitalizer render is not compared yet: add it to ZOL_FREI0R_COMPARED";
     std::string dir = workDir("filter_digitalizer");
     std::string project = makeProject(dir, kDigitalizerCase);
     const int frames = 6;
@@ -349,28 +338,6 @@ TEST(Frei0rFfmpeg, ProjectOfAnotherEffectOrDamagedIsOneLine) {
 // What zolhost render refuses (an effect type not drawn yet, whose frames
 // would be blank) the plug-in refuses too, in its one line, and the clip
 // passes through.
-TEST(Frei0rFfmpeg, WhatZolhostRefusesIsOneLineAndPassesThrough) {
-    std::string dir = workDir("refused");
-    std::string project = makeProject(dir, kTypingCase);
-    Result set = zolhost({"set", project, "Effect Type=Pages Scrolling"});
-    ASSERT_EQ(set.status, 0) << set.err;
-    Result refused = zolhost({"render", project, "-o", dir + "/still.png", "--frames", "0"});
-    if (refused.status == 0) GTEST_SKIP() << "Pages Scrolling renders now: nothing is refused to compare";
-    // "zolhost: ZOL Quillarine: ..." without the program's name.
-    std::string why = refused.err.substr(0, refused.err.find('\n'));
-    why = why.substr(why.find("ZOL Quillarine"));
-    why = why.substr(0, why.find(';'));
-
-    std::string clip = makeClip(dir, "320x240", 4);
-    Result r = run(ffmpeg({"-i", clip, "-vf", "frei0r=zol_typing:" + project, "-f", "rawvideo", "-pix_fmt", "rgba",
-                           dir + "/out.rgba"}),
-                   programEnv());
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(why), std::string::npos) << "zolhost says: " << why << "\nthe plug-in says: " << r.err;
-    EXPECT_TRUE(readFile(dir + "/out.rgba") == rgbaOf(clip)) << "the clip must pass through unchanged";
-}
-
 // ---------------------------------------------------------------- melt
 
 std::vector<std::string> melt(const std::string& filter, const std::string& out, const std::string& realTime,
@@ -384,7 +351,6 @@ std::vector<std::string> melt(const std::string& filter, const std::string& out,
 }
 
 TEST(Frei0rMelt, ParallelWorkersRenderWhatOneThreadDoes) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("melt_threads");
     std::string project = makeProject(dir, kTypingCase);
     const int frames = 16;
@@ -415,7 +381,6 @@ TEST(Frei0rMelt, MissingProjectPassesTheColourThroughWithOneLine) {
 }
 
 TEST(Frei0rMelt, TypingProducerIsZolhostRender) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("melt_source");
     std::string project = makeProject(dir, kTypingCase);
     const int frames = 8;
@@ -433,7 +398,6 @@ TEST(Frei0rMelt, TypingProducerIsZolhostRender) {
 // install.sh puts everything where the programs look without a variable,
 // and the Kdenlive descriptions where Kdenlive reads them.
 TEST(Frei0rInstall, ProgramsFindTheInstalledPluginsWithoutAVariable) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("install");
     std::string home = dir + "/home";
     Result inst = run({"bash", ZOL_FREI0R_INSTALL, "--home", home, ZOL_BUILD_DIR});
@@ -465,7 +429,6 @@ TEST(Frei0rInstall, ProgramsFindTheInstalledPluginsWithoutAVariable) {
 // No private folder outlives a program, nor is anything written beside the
 // installed plug-ins.
 TEST(Frei0rPrograms, LeaveNoPrivateFolderAndTheInstalledFolderAlone) {
-    if (!compared("typing")) GTEST_SKIP() << "the typing render is not compared";
     std::string dir = workDir("private");
     std::string project = makeProject(dir, kTypingCase);
     std::string runtime = dir + "/runtime";
