@@ -43,7 +43,7 @@ BENCHMARK(BM_ExtractGlyphOutline)->Arg(13)->Arg(52)->Arg(104);
 // A letter filled once into a work bitmap D times its output size, then
 // reduced to coverage and blended, as the oversampled path does per letter.
 void coverage(benchmark::State& state, int D) {
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s = glyph::GlyphRenderSettings{};
     s.highQuality = true;
     s.oversampling = D;
@@ -64,7 +64,7 @@ void coverage(benchmark::State& state, int D) {
     std::vector<uint8_t> frame(static_cast<size_t>(w / D + 4) * (h / D + 4) * 4);
     const glyph::OutputImage image{frame.data(), w / D + 4, h / D + 4, w / D + 4};
     for (auto _ : state) {
-        glyph::rasterizeGlyphBitmap(dc, w, h, 1, 1, image, RGB(200, 30, 30), 1, 1.0f);
+        glyph::rasterizeGlyphBitmap(image, {.dc = dc, .width = w, .height = h, .destX = 1, .destY = 1, .colour = RGB(200, 30, 30)});
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -135,7 +135,7 @@ void BM_DrawLine(benchmark::State& state) {
     EDITSTREAM stream{reinterpret_cast<UINT_PTR>(&source), 0, readSource};
     SendMessageA(window, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
 
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s = glyph::GlyphRenderSettings{};
     s.highQuality = state.range(0) != 0;
     s.oversampling = state.range(0) == 8 ? 8 : 4;
@@ -147,7 +147,7 @@ void BM_DrawLine(benchmark::State& state) {
     std::vector<uint8_t> frame(static_cast<size_t>(W) * H * 4);
     for (auto _ : state) {
         std::memset(frame.data(), 0, frame.size());
-        glyph::drawLine(window, W, H, W, frame.data(), 0, 5.0f, 10.0f, 0.0f, 0, 0, 0, 0.0, 1.0f, 1.0f);
+        glyph::drawLine(glyph::OutputImage{frame.data(), W, H, W}, {.layoutWindow = window, .lineIndex = 0, .y = 5.0f, .x = 10.0f, .skip = 0.0f, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0.0, .opacity = 1.0f, .slope = 1.0f});
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizeof kText - 1));

@@ -2,7 +2,6 @@
 
 #include "framework/module_paths.h"
 #include "framework/plugin_globals.h"
-#include "framework/sequence_data.h"
 
 std::string InterchangePath(EffectKind effect, HMODULE module, const char* fileName) {
     std::string folder = CutFromEnd(ReadModuleFileName(module, kPluginPathSize), ShippedFileNameLength(effect));
@@ -32,15 +31,6 @@ bool WriteAndCloseInterchange(HANDLE file, const uint8_t* bytes, size_t length) 
     }
     CloseHandle(file);
     return whole;
-}
-
-bool WriteTypingInterchange(PF_InData* in_data, HMODULE module) {
-    HANDLE file = CreateInterchangeFile(InterchangePath(EffectKind::Typing, module, kFirstInterchangeName));
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LockedRecord record(in_data, in_data ? in_data->sequence_data : nullptr);
-    TextExtent text = TypingText(record.bytes(), record.size());
-    WriteAndCloseInterchange(file, record.bytes() ? record.bytes() + text.offset : nullptr, text.length);
-    return true;
 }
 
 void ShowEffectWarning(const char* caption, const char* text) {

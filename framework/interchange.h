@@ -26,11 +26,6 @@ HANDLE CreateInterchangeFile(const std::string& path);
 // Writes `length` bytes and closes the file; false when a write fell short.
 bool WriteAndCloseInterchange(HANDLE file, const uint8_t* bytes, size_t length);
 
-// Writes the typing record's text to "stream.tmp", as the edit command and
-// the render driver both do before the library reads it. False when the
-// file could not be created (the caller warns); the record is only read.
-bool WriteTypingInterchange(PF_InData* in_data, HMODULE module);
-
 // The plug-ins' own warnings: a message box without owner, warning icon.
 void ShowEffectWarning(const char* caption, const char* text);
 inline constexpr char kQuillarineBreak[] = "Quillarine Break";

@@ -12,19 +12,10 @@
 // The text engine's exports are typed as the library declares them. Its
 // own drawing (DrawCharHideRich, DrawLineHideRich, GetLineWidthHideRich) is
 // bound and never called by these effects.
-#include "library/HideRichApi.h"
+#include "library_api/EditorApi.h"
+#include "library_api/HideRichApi.h"
 #include "platform/effect_api/effect_api.h"
 #include "platform/win/winapi.h"
-
-struct SymbolSet;
-
-extern "C" {
-// The editors: -1 when closed with Ok, 0 otherwise. The parent window is
-// passed along and not read.
-typedef int32_t (*EditPropertiesProc)(HWND parent);
-typedef int32_t (*Edit2PropertiesProc)(HWND parent);
-typedef int32_t (*EditDigitalizerProc)(HWND parent, SymbolSet** symbolSet);
-}
 
 struct LibraryFunctions {
     HMODULE module = nullptr;

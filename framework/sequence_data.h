@@ -1,6 +1,7 @@
 // Each instance's own data, kept by the host in one handle and saved with the
-// project: the texts of the typing and morphing effects and the symbol set of
-// the digitalizer. Records are little-endian with no gaps; their integer
+// project: what every effect's record shares. The records themselves (the
+// texts of the typing and morphing effects, the digitalizer's symbol set)
+// live with their effects. Records are little-endian with no gaps; their integer
 // fields are read and written by offset, never through a cast pointer, and
 // never beyond what the handle really holds: a record from a damaged project
 // may claim more bytes than it has.
@@ -18,46 +19,6 @@
 inline constexpr char kInitialText[] = "Vellomarchen Quillarine";
 inline constexpr int32_t kInitialTextLength = 23;
 static_assert(sizeof kInitialText == kInitialTextLength + 1);
-
-// Typing effect; the text follows at offset 24.
-struct TypingInstanceRecord {
-    int32_t textLength;
-    int32_t cachedWidth;  // output width the cached document was built for; 0 = none
-    int32_t cachedWrap;   // "Wrap" the cached document was built for
-    HideRichDocument document;
-    int32_t reserved[2];  // never written by setup, never read
-};
-static_assert(sizeof(TypingInstanceRecord) == 24);
-inline constexpr size_t kTypingTextOffset = sizeof(TypingInstanceRecord);
-
-// Morphing effect; the first text follows at offset 12, the second after it.
-struct MorphInstanceRecord {
-    int32_t firstLength;
-    int32_t secondLength;
-    int32_t reserved;  // 0 in a new record, never read
-};
-static_assert(sizeof(MorphInstanceRecord) == 12);
-inline constexpr size_t kMorphTextOffset = sizeof(MorphInstanceRecord);
-
-// The digitalizer's symbols: a header, then `count` entries of 74 bytes.
-struct SymbolSetRecord {
-    int32_t cellWidth;   // largest symbol width, at least 1
-    int32_t cellHeight;  // largest symbol height, at least 1
-    int32_t count;
-};
-static_assert(sizeof(SymbolSetRecord) == 12);
-
-// Offsets inside one stored symbol entry.
-struct StoredSymbolLayout {
-    static constexpr size_t coverage = 0;  // float32, relative ink coverage
-    static constexpr size_t width = 4;     // int32, pixels
-    static constexpr size_t height = 8;    // int32, pixels
-    static constexpr size_t symbol = 12;   // the character
-    static constexpr size_t font = 14;     // a 60-byte logical font
-    static constexpr size_t fontSize = 60;
-    static constexpr size_t size = 74;
-};
-inline constexpr size_t kSymbolEntriesOffset = sizeof(SymbolSetRecord);
 
 inline void StoreLE32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
 inline int32_t LoadLE32(const uint8_t* at) {
@@ -96,11 +57,12 @@ struct TextExtent {
     size_t length = 0;
     bool operator==(const TextExtent&) const = default;
 };
-TextExtent TypingText(const uint8_t* bytes, size_t size);
-struct MorphTextExtents {
-    TextExtent first, second;
-};
-MorphTextExtents MorphTexts(const uint8_t* bytes, size_t size);
+// A claimed length, cut to what lies between `offset` and the end of a
+// record of `size` bytes.
+TextExtent ClampedText(size_t offset, int32_t claimed, size_t size);
+
+// Whether the host gives the handle callbacks a setdown needs.
+bool HostCanDispose(PF_InData* in_data);
 
 // Allocates a new record of `size` bytes, lets `fill` write it and hands it
 // to the host with `flatSize` as its flat size. Without a handle from the
@@ -109,21 +71,15 @@ template <class Fill>
 PF_Err CreateSequenceRecord(PF_InData* in_data, PF_OutData* out_data, size_t size, int32_t flatSize,
                             Fill&& fill);
 
-PF_Err SetupTypingSequence(PF_InData* in_data, PF_OutData* out_data);
-PF_Err SetupMorphSequence(PF_InData* in_data, PF_OutData* out_data);
-
 // A present handle is used as it is; without one the record is created as at
 // setup.
 PF_Err ResetupSequence(PF_InData* in_data, PF_OutData* out_data,
                        PF_Err (*setup)(PF_InData*, PF_OutData*));
 
-// The typing record caches a library document that cannot be saved: flatten
-// destroys it and clears the cache fields, so the next render builds anew.
-PF_Err FlattenTypingSequence(PF_InData* in_data, PF_OutData* out_data, const LibraryFunctions& library);
-// The other records have nothing to drop: the handle is only handed over.
+// Hands the handle over; a record holding something that cannot be saved
+// drops it first.
 PF_Err FlattenSequence(PF_InData* in_data, PF_OutData* out_data);
 
-PF_Err SetdownTypingSequence(PF_InData* in_data, PF_OutData* out_data, const LibraryFunctions& library);
 PF_Err SetdownSequence(PF_InData* in_data, PF_OutData* out_data);
 
 // ---------------------------------------------------------------- template

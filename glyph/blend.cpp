@@ -126,8 +126,8 @@ void blendFallbackRotated(uint8_t* pixel, uint8_t* slot, int coverage, COLORREF 
     }
 }
 
-void compositeBitmapDirect(const OutputImage& image, HDC dc, int bitmapWidth, int bitmapHeight,
-                           int destX, int destY, COLORREF colour, int inverted, float opacity) {
+void compositeBitmapDirect(const OutputImage& image, const DirectBitmapArgs& args) {
+    const auto [dc, bitmapWidth, bitmapHeight, destX, destY, colour, inverted, opacity] = args;
     if (!image.pixels || !dc) return;
     detail::BitmapSamples samples(dc);
     for (int i = 0; i < bitmapHeight; ++i) {
@@ -145,10 +145,10 @@ void compositeBitmapDirect(const OutputImage& image, HDC dc, int bitmapWidth, in
     }
 }
 
-void compositeBitmapDirectLimited(const OutputImage& image, HDC dc, int bitmapWidth,
-                                  int bitmapHeight, int destX, int destY, COLORREF colour,
-                                  int inverted, float opacity, int revealOffset, int lineTop,
-                                  int lineWidth, int lineHeight, float slope) {
+void compositeBitmapDirectLimited(const OutputImage& image, const DirectBitmapArgs& args,
+                                  const RevealArgs& reveal) {
+    const auto [dc, bitmapWidth, bitmapHeight, destX, destY, colour, inverted, opacity] = args;
+    const auto [revealOffset, lineTop, lineWidth, lineHeight, slope] = reveal;
     if (!image.pixels || !dc) return;
     const float progress = std::fabs(opacity);
     const int64_t threshold = detail::trunc(
@@ -173,15 +173,6 @@ void compositeBitmapDirectLimited(const OutputImage& image, HDC dc, int bitmapWi
                                colour);
         }
     }
-}
-
-void copyImage(uint8_t* destination, const uint8_t* source, int width, int height,
-               int destinationRowBytes, int sourceRowBytes) {
-    if (!destination || !source || width <= 0 || height <= 0) return;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memmove(destination + static_cast<ptrdiff_t>(y) * destinationRowBytes,
-                     source + static_cast<ptrdiff_t>(y) * sourceRowBytes, rowBytes);
 }
 
 }  // namespace glyph

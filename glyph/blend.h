@@ -36,20 +36,34 @@ void blendAlphaWeighted(uint8_t* pixel, int coverage, float opacity, COLORREF co
 void blendFallbackUpright(uint8_t* pixel, int coverage, float opacity, COLORREF colour);
 void blendFallbackRotated(uint8_t* pixel, uint8_t* slot, int coverage, COLORREF colour);
 
-// Composites the work bitmap selected into `dc` (black glyph on white) at
-// (destX, destY). inverted 1 draws the box with the glyph left out.
-void compositeBitmapDirect(const OutputImage& image, HDC dc, int bitmapWidth, int bitmapHeight,
-                           int destX, int destY, COLORREF colour, int inverted, float opacity);
-// The same, drawing only what the reveal has uncovered: progress |opacity|
-// of the line from its left end, the edge staggered from row to row by the
-// slope.
-void compositeBitmapDirectLimited(const OutputImage& image, HDC dc, int bitmapWidth,
-                                  int bitmapHeight, int destX, int destY, COLORREF colour,
-                                  int inverted, float opacity, int revealOffset, int lineTop,
-                                  int lineWidth, int lineHeight, float slope);
+// The work bitmap selected into `dc` (black glyph on white) and where its
+// top-left pixel lands in the output.
+struct DirectBitmapArgs {
+    HDC dc = nullptr;
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
+    int destX = 0;
+    int destY = 0;
+    COLORREF colour = 0;
+    int inverted = 0;  // 1 draws the box with the glyph left out
+    float opacity = 1.0f;
+};
 
-// Copies width pixels of 4 bytes per row for height rows.
-void copyImage(uint8_t* destination, const uint8_t* source, int width, int height,
-               int destinationRowBytes, int sourceRowBytes);
+// How far a line has been revealed: progress |opacity| of the line from its
+// left end (revealOffset being the line's x), the edge staggered from row
+// to row by the slope.
+struct RevealArgs {
+    int revealOffset = 0;
+    int lineTop = 0;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    float slope = 0.0f;
+};
+
+void compositeBitmapDirect(const OutputImage& image, const DirectBitmapArgs& args);
+// The same, drawing only what the reveal has uncovered; args.opacity, made
+// positive, is the progress.
+void compositeBitmapDirectLimited(const OutputImage& image, const DirectBitmapArgs& args,
+                                  const RevealArgs& reveal);
 
 }  // namespace glyph

@@ -76,8 +76,10 @@ void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int 
         blendCoverage(pixel, coverage, opacity, colour, normal);
 }
 
+// H sample rows of the bitmap, rows [firstRow, firstRow + H) of the box whose
+// top lands at destY.
 void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-                COLORREF colour, int normal, float opacity, const RevealLimit& limit) {
+                COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow) {
     constexpr int D = 8;
     WorkMemory buffer(detail::bytesFor(static_cast<int64_t>(W) * H, 1));
     if (!buffer) return;
@@ -85,7 +87,7 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     BitmapSamples samples(dc);
     for (int i = 0; i < H; ++i) {
         uint8_t* row = bytes + static_cast<size_t>(i) * W;
-        const int64_t base = limit.active ? limit.rowBase(i) : 0;
+        const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
         forEachInk(samples, i, W, [&](int j) {
             if (!limit.active || limit.passes(base, j)) row[j] = 255;
         });
@@ -93,7 +95,7 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const int w = W / D;
     const int h = H / D;
     for (int r = 0; r < h; ++r) {
-        const int64_t y = static_cast<int64_t>(destY) + r;
+        const int64_t y = static_cast<int64_t>(destY) + firstRow / D + r;
         for (int c = 0; c < w; ++c) {
             int sum = 0;
             for (int k = 0; k < D; ++k) {
@@ -109,11 +111,16 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     }
 }
 
+// As rasterize8; the last two output rows are those of the whole box, which
+// is boxH samples high.
 void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-                COLORREF colour, int normal, float opacity, const RevealLimit& limit) {
+                COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
+                int boxH) {
     constexpr int D = 4;
     const int w = W / D;
     const int h = H / D;
+    const int firstOutputRow = firstRow / D;
+    const int lastOutputRow = boxH / D - 3;  // of the whole box
     // Two output pixels share a mask byte. Samples beyond the last whole
     // byte column are dropped; the rows are kept wide enough for the columns
     // the counting reads, which then hold no samples.
@@ -128,7 +135,7 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const int sampleColumns = std::min(W, R * 8);
     for (int i = 0; i < 4 * h && i < H; ++i) {
         uint8_t* row = bits + static_cast<size_t>(i) * stride;
-        const int64_t base = limit.active ? limit.rowBase(i) : 0;
+        const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
         forEachInk(samples, i, sampleColumns, [&](int j) {
             if (!limit.active || limit.passes(base, j))
                 row[j >> 3] = static_cast<uint8_t>(row[j >> 3] | (1u << (j & 7)));
@@ -137,8 +144,8 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     downsampleBitmask(bits, stride, pairs.as(), stride, columns, h);
 
     const uint8_t* pair = pairs.as();
-    for (int r = 0; r <= h - 3; ++r) {
-        const int64_t y = static_cast<int64_t>(destY) + r;
+    for (int r = 0; r < h && firstOutputRow + r <= lastOutputRow; ++r) {
+        const int64_t y = static_cast<int64_t>(destY) + firstOutputRow + r;
         for (int k = 0; k < w - 2; k += 2) {
             const int64_t x = static_cast<int64_t>(destX) + k;
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
@@ -163,18 +170,22 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
 }
 
 void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-               COLORREF colour, int normal, float opacity, const RevealLimit& limit) {
-    if (!dc || !image.pixels || !detail::workBitmapFits(W, H)) return;
-    if (glyphSettings().oversampling == 8)
-        rasterize8(dc, W, H, destX, destY, image, colour, normal, opacity, limit);
+               COLORREF colour, int normal, float opacity, const RevealLimit& limit,
+               int firstRow, int boxH) {
+    if (!dc || !image.pixels) return;
+    const int D = glyphSettings().oversampling == 8 ? 8 : 4;
+    if (!detail::workBitmapFits(W, H) && !detail::bandFits(W, H)) return;
+    if (firstRow < 0 || firstRow % D != 0) return;
+    if (D == 8)
+        rasterize8(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow);
     else
-        rasterize4(dc, W, H, destX, destY, image, colour, normal, opacity, limit);
+        rasterize4(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow, boxH);
 }
 
 }  // namespace
 
 void buildNibbleCountTable() {
-    uint16_t* table = glyphSettings().nibbleCounts;
+    uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int b = 0; b < 256; ++b)
         table[b] = static_cast<uint16_t>(kBitsInNibble[b >> 4] * 256 + kBitsInNibble[b & 0x0F]);
 }
@@ -186,7 +197,7 @@ int downsampleColumns(int w) {
 
 void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int pairStride,
                        int columns, int h) {
-    const uint16_t* table = glyphSettings().nibbleCounts;
+    const uint16_t* table = detail::writableGlyphSettings().nibbleCounts;
     for (int r = 0; r < h; ++r) {
         const uint8_t* rows = mask + static_cast<size_t>(4 * r) * maskStride;
         uint8_t* out = pairs + static_cast<size_t>(r) * pairStride;
@@ -201,19 +212,32 @@ void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int 
     }
 }
 
-void rasterizeGlyphBitmap(HDC dc, int width, int height, int destX, int destY,
-                          const OutputImage& image, COLORREF colour, int normal, float opacity) {
-    rasterize(dc, width, height, destX, destY, image, colour, normal, opacity, RevealLimit{});
+void rasterizeGlyphBitmap(const OutputImage& image, const CoverageArgs& a) {
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, a.opacity,
+              RevealLimit{}, 0, a.height);
 }
 
-void rasterizeGlyphBitmapLimited(HDC dc, int width, int height, int destX, int destY,
-                                 const OutputImage& image, COLORREF colour, int normal,
-                                 float opacity, int revealOffset, int lineTop, int lineWidth,
-                                 int lineHeight, float slope) {
+void rasterizeGlyphBitmapLimited(const OutputImage& image, const CoverageArgs& a,
+                                 const RevealArgs& reveal) {
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
-    RevealLimit limit(destX, destY, std::fabs(opacity), revealOffset, lineTop, lineWidth,
-                      lineHeight, slope, D);
-    rasterize(dc, width, height, destX, destY, image, colour, normal, 1.0f, limit);
+    RevealLimit limit(a.destX, a.destY, std::fabs(a.opacity), reveal.revealOffset, reveal.lineTop,
+                      reveal.lineWidth, reveal.lineHeight, reveal.slope, D);
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, 1.0f, limit, 0,
+              a.height);
+}
+
+void rasterizeGlyphBand(const OutputImage& image, const CoverageArgs& a, int firstRow,
+                        int boxHeight, const RevealArgs* reveal) {
+    if (!reveal) {
+        rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, a.opacity,
+                  RevealLimit{}, firstRow, boxHeight);
+        return;
+    }
+    const int D = glyphSettings().oversampling == 8 ? 8 : 4;
+    RevealLimit limit(a.destX, a.destY, std::fabs(a.opacity), reveal->revealOffset, reveal->lineTop,
+                      reveal->lineWidth, reveal->lineHeight, reveal->slope, D);
+    rasterize(a.dc, a.width, a.height, a.destX, a.destY, image, a.colour, a.normal, 1.0f, limit,
+              firstRow, boxHeight);
 }
 
 }  // namespace glyph

@@ -26,17 +26,31 @@ void downsampleBitmask(const uint8_t* mask, int maskStride, uint8_t* pairs, int 
 // Byte columns processed for an output box w pixels wide.
 int downsampleColumns(int w);
 
-// Blends the work bitmap selected into `dc` (width x height samples) with
-// its top-left sample at output pixel (destX, destY). normal 1 draws the
-// glyph, 0 the box with the glyph left out.
-void rasterizeGlyphBitmap(HDC dc, int width, int height, int destX, int destY,
-                          const OutputImage& image, COLORREF colour, int normal, float opacity);
-// The same, taking only the samples that the reveal has uncovered:
-// progress |opacity| of the line from its left end, the edge staggered from
-// row to row by the slope. The blend runs at full opacity.
-void rasterizeGlyphBitmapLimited(HDC dc, int width, int height, int destX, int destY,
-                                 const OutputImage& image, COLORREF colour, int normal,
-                                 float opacity, int revealOffset, int lineTop, int lineWidth,
-                                 int lineHeight, float slope);
+// The work bitmap selected into `dc` (width x height samples) with its
+// top-left sample at output pixel (destX, destY).
+struct CoverageArgs {
+    HDC dc = nullptr;
+    int width = 0;
+    int height = 0;
+    int destX = 0;
+    int destY = 0;
+    COLORREF colour = 0;
+    int normal = 1;  // 1 draws the glyph, 0 the box with the glyph left out
+    float opacity = 1.0f;
+};
+
+void rasterizeGlyphBitmap(const OutputImage& image, const CoverageArgs& args);
+// The same, taking only the samples that the reveal has uncovered (progress
+// |args.opacity|). The blend runs at full opacity.
+void rasterizeGlyphBitmapLimited(const OutputImage& image, const CoverageArgs& args,
+                                 const RevealArgs& reveal);
+
+// One band of a box too large to hold whole: the bitmap in `args` holds
+// sample rows [firstRow, firstRow + args.height) of a box boxHeight samples
+// high whose top-left sample lands at (args.destX, args.destY); firstRow is
+// a multiple of the oversampling. The bands together draw exactly what the
+// whole box would. `reveal` null: no reveal limit.
+void rasterizeGlyphBand(const OutputImage& image, const CoverageArgs& args, int firstRow,
+                        int boxHeight, const RevealArgs* reveal);
 
 }  // namespace glyph

@@ -35,19 +35,44 @@ inline uint8_t toByte(double v) {
     return static_cast<uint8_t>(v);
 }
 
+// The oversampled path and the text fallback draw a character this many
+// pixels above its line's place: 5 at full resolution, fewer at a lower
+// one, so that a lower resolution shows the full frame scaled down.
+inline int raisedPixels(double renderScale) { return trunc(5.0 * renderScale); }
+
 // An output frame the renderers can write: rows at least as long as the
 // image is wide.
 inline bool validImage(int width, int height, int pixelsPerRow, const void* pixels) {
     return pixels && width > 0 && height > 0 && pixelsPerRow >= width;
 }
 
-// Work bitmaps a glyph or a text cell may ask for: each side below 32768
-// pixels and at most 32 million of them (a glyph of about 700 output
-// pixels at 8x), so a nonsense size fails cleanly instead of exhausting
-// memory.
+// Work bitmaps a glyph or a text cell may ask for in one piece: each side
+// below 32768 pixels and at most 32 million of them (a glyph of about 700
+// output pixels at 8x), so a nonsense size fails cleanly instead of
+// exhausting memory.
 inline bool workBitmapFits(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width < (1 << 15) && height < (1 << 15) &&
            width * height <= (int64_t{1} << 25);
+}
+
+// A glyph larger than that is filled and reduced in bands of whole output
+// rows, each band a work bitmap of at most kBandSamples samples, so memory
+// stays bounded whatever the size. A band must hold at least `oversampling`
+// rows of the glyph's width.
+inline constexpr int64_t kBandSamples = int64_t{1} << 22;
+inline constexpr int64_t kMaxBandWidth = 65535;
+inline bool bandsFit(int64_t width, int64_t height, int oversampling) {
+    return width > 0 && height > 0 && width <= kMaxBandWidth && height <= (int64_t{1} << 31) - 1 &&
+           width * oversampling <= kBandSamples;
+}
+// One band's bitmap.
+inline bool bandFits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxBandWidth && width * height <= kBandSamples;
+}
+// Rows per band: a multiple of the oversampling.
+inline int bandRows(int64_t width, int oversampling) {
+    const int64_t rows = kBandSamples / width;
+    return static_cast<int>(rows - rows % oversampling);
 }
 
 // Zero-filled pages, released when the owner goes.

@@ -26,15 +26,18 @@ int extentOf(HDC dc, unsigned char c) {
 
 }  // namespace
 
-void drawLine(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-              uint8_t* pixels, int lineIndex, float y, float x, float skip, int invertAfterTab,
-              int invertLine, int randomInvertMode, double density, float opacity, float slope) {
+void drawLine(const OutputImage& image, const LineArgs& args) {
+    const auto [layoutWindow, lineIndex, y, givenX, givenSkip, invertAfterTab, invertLine,
+                randomInvertMode, density, opacity, slope] = args;
+    const int imageWidth = image.width;
+    float x = givenX;
+    float skip = givenSkip;
     const GlyphRenderSettings& settings = glyphSettings();
     LineEntry line{};
     if (settings.lineTable && lineIndex >= 0 && lineIndex < settings.lineCount)
         line = settings.lineTable[lineIndex];
     crt::srand(static_cast<unsigned>(static_cast<int64_t>(lineIndex) + settings.invertSeed));
-    if (!layoutWindow || !detail::validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return;
+    if (!layoutWindow || !detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels)) return;
 
     detail::DeviceContexts dcs;
     if (!dcs) return;
@@ -157,9 +160,22 @@ void drawLine(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerR
             colorJitter(colour, lineIndex, i, imageWidth, xi);
             const float gx = offset.dx + startOffset + x;
             const float gy = y + offset.dy;
-            if (!drawGlyphAt(glyphFont, dc, c, size, ascent, colour, layoutWindow, imageWidth,
-                             imageHeight, pixelsPerRow, pixels, line.width, line.height, gx, gy,
-                             inverted, opacity, revealOffset, slope, rotation)) {
+            if (!drawGlyphAt(image, {.font = glyphFont,
+                                     .memoryDC = dc,
+                                     .character = c,
+                                     .size = size,
+                                     .ascent = ascent,
+                                     .colour = colour,
+                                     .layoutWindow = layoutWindow,
+                                     .lineWidth = line.width,
+                                     .lineHeight = line.height,
+                                     .x = gx,
+                                     .y = gy,
+                                     .inverted = inverted,
+                                     .opacity = opacity,
+                                     .revealOffset = revealOffset,
+                                     .slope = slope,
+                                     .angle = rotation})) {
                 // Many faces outline a lower-case l or a hyphen as a plain
                 // rectangle; the line goes on after it, or a word like
                 // "hello" would end at its first l. Its cell is its own
@@ -167,9 +183,16 @@ void drawLine(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerR
                 // centre and not the line's; the fallback makes its
                 // scratch plane only when it turns.
                 const int cell = measureCharAdvance(layoutWindow, lineIndex, i) + 1;
-                drawCharFallback(layoutWindow, imageWidth, imageHeight, pixelsPerRow, pixels,
-                                 lineIndex, i, cell, line.height, trunc(gx), trunc(gy), inverted,
-                                 opacity, rotation, nullptr);
+                drawCharFallback(image, {.layoutWindow = layoutWindow,
+                                         .lineIndex = lineIndex,
+                                         .charIndex = i,
+                                         .cellWidth = cell,
+                                         .lineHeight = line.height,
+                                         .x = trunc(gx),
+                                         .y = trunc(gy),
+                                         .inverted = inverted,
+                                         .opacity = opacity,
+                                         .angle = rotation});
             }
         } else if (invertAfterTab == 1) {
             pendingTabInversion = true;

@@ -55,12 +55,37 @@ int ascentOf(HDC dc, HFONT font) {
     return tm.tmAscent;
 }
 
+// The work bitmap of a glyph box of width x height samples, in one piece
+// when it fits and otherwise in bands of whole output rows, so that a glyph
+// of any size draws with bounded memory. For each piece, fill(top) fills
+// the outline shifted up by `top` sample rows and blend(bitmap, top, rows)
+// blends the piece in. `visible(top, rows)` lets a piece that lands outside
+// the frame be skipped. False when the box cannot be drawn at all.
+template <class Visible, class Fill, class Blend>
+bool inBands(HDC compatibleWith, HDC dc, int64_t width, int64_t height, int samplesPerPixel,
+             Visible&& visible, Fill&& fill, Blend&& blend) {
+    const bool whole = detail::workBitmapFits(width, height);
+    if (!whole && !detail::bandsFit(width, height, samplesPerPixel)) return false;
+    const int64_t band = whole ? height : detail::bandRows(width, samplesPerPixel);
+    for (int64_t top = 0; top < height; top += band) {
+        const int rows = static_cast<int>(std::min(band, height - top));
+        if (!whole && !visible(static_cast<int>(top), rows)) continue;
+        detail::WorkBitmap bitmap(compatibleWith, dc, static_cast<int>(width), rows);
+        if (!bitmap) return false;
+        fill(static_cast<float>(top));
+        blend(bitmap, static_cast<int>(top), rows);
+    }
+    return true;
+}
+
 // Everything but the jitters, shared by drawChar and drawCharPerspective.
-void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerRow,
-                    uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                    float x, float y, int inverted, float opacity, float angle, bool perspective,
-                    int perspectiveOn, float horizontalScale, float tilt, float extraAngle) {
-    if (!window || !validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return;
+void drawLayoutChar(const OutputImage& image, const CharArgs& args, bool perspective,
+                    const PerspectiveArgs& foreshortening) {
+    const auto [window, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, opacity,
+                givenAngle] = args;
+    const int imageWidth = image.width, imageHeight = image.height;
+    if (!window || !validImage(imageWidth, imageHeight, image.pixelsPerRow, image.pixels)) return;
+    float angle = givenAngle;
     detail::DeviceContexts dcs;
     if (!dcs) return;
     const int dpi = GetDeviceCaps(dcs.memory(), LOGPIXELSY);
@@ -92,11 +117,19 @@ void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerR
     if (!extractGlyphOutline(c, font.get(), &outline)) {
         releaseGlyphOutline(&outline);
         detail::WorkMemory scratch(
-            detail::bytesFor(static_cast<int64_t>(std::max(D, 4)) * imageHeight * pixelsPerRow, 1));
+            detail::bytesFor(static_cast<int64_t>(std::max(D, 4)) * imageHeight * image.pixelsPerRow, 1));
         // The fallback draws where the character stands, without its jitter.
-        drawCharFallback(window, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                         charIndex, cellWidth, lineHeight, trunc(x), trunc(y), inverted, opacity,
-                         angle, scratch.as());
+        drawCharFallback(image, {.layoutWindow = window,
+                                 .lineIndex = lineIndex,
+                                 .charIndex = charIndex,
+                                 .cellWidth = cellWidth,
+                                 .lineHeight = lineHeight,
+                                 .x = trunc(x),
+                                 .y = trunc(y),
+                                 .inverted = inverted,
+                                 .opacity = opacity,
+                                 .angle = angle,
+                                 .scratch = scratch.as()});
         return;
     }
 
@@ -121,11 +154,10 @@ void drawLayoutChar(HWND window, int imageWidth, int imageHeight, int pixelsPerR
     placed.directFont = font.get();
     placed.oversampledFont = unscaled.get();
     placed.perspective = perspective;
-    placed.perspectiveOn = perspectiveOn;
-    placed.horizontalScale = horizontalScale;
-    placed.tilt = tilt;
-    placed.extraAngle = extraAngle;
-    OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
+    placed.perspectiveOn = foreshortening.perspective;
+    placed.horizontalScale = foreshortening.horizontalScale;
+    placed.tilt = foreshortening.tilt;
+    placed.extraAngle = foreshortening.extraAngle;
     drawPlacedOutline(image, placed);
     releaseGlyphOutline(&outline);
 }
@@ -151,9 +183,6 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
     const int margin = hq ? 16 : 3;
     const int64_t width = static_cast<int64_t>(trunc(R + 0.5f)) - trunc(L) + margin;
     const int64_t height = static_cast<int64_t>(trunc(B + 0.5f)) - trunc(T) + margin;
-    if (!detail::workBitmapFits(width, height)) return;
-    detail::WorkBitmap bitmap(dcs.screen(), dc, static_cast<int>(width), static_cast<int>(height));
-    if (!bitmap) return;
 
     float ox = 0.0f, oy = 0.0f;
     if (hq) {
@@ -161,52 +190,74 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         ox = fD * (L / fD - static_cast<float>(trunc(L) / D) + frac(p.x));
         oy = fD * (T / fD - static_cast<float>(trunc(T) / D) + frac(p.y));
     }
-    if (p.perspective)
-        fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T, p.perspectiveOn,
-                               p.horizontalScale, p.tilt, p.extraAngle);
-    else
-        fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T);
+    const auto fill = [&](float top) {
+        if (p.perspective)
+            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T - top,
+                                   p.perspectiveOn, p.horizontalScale, p.tilt, p.extraAngle);
+        else
+            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T - top);
+    };
 
     if (hq) {
         const int ascent = ascentOf(dc, p.oversampledFont);
         const int destX = trunc(static_cast<float>(trunc(L) / D) + p.x);
-        const int destY = trunc(static_cast<float>(p.lineHeight - ascent / D) + p.y - 5.0f +
+        const auto raised = static_cast<float>(detail::raisedPixels(settings.renderScale));
+        const int destY = trunc(static_cast<float>(p.lineHeight - ascent / D) + p.y - raised +
                                 static_cast<float>(trunc(T) / D));
-        rasterizeGlyphBitmap(dc, bitmap.width(), bitmap.height(), destX, destY, image, p.colour,
-                             1 - p.inverted, p.opacity);
+        inBands(
+            dcs.screen(), dc, width, height, D,
+            [&](int top, int rows) {
+                return int64_t{destY} + (top + rows) / D >= 0 && int64_t{destY} + top / D < image.height;
+            },
+            fill,
+            [&](const detail::WorkBitmap& bitmap, int top, int) {
+                rasterizeGlyphBand(image,
+                                   {.dc = dc,
+                                    .width = bitmap.width(),
+                                    .height = bitmap.height(),
+                                    .destX = destX,
+                                    .destY = destY,
+                                    .colour = p.colour,
+                                    .normal = 1 - p.inverted,
+                                    .opacity = p.opacity},
+                                   top, static_cast<int>(height), nullptr);
+            });
     } else {
         const int ascent = ascentOf(dc, p.directFont);
-        compositeBitmapDirect(image, dc, bitmap.width() - margin, bitmap.height() - margin,
-                              trunc(L + p.x),
-                              trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y), p.colour,
-                              p.inverted, p.opacity);
+        const int destY = trunc(static_cast<float>(p.lineHeight - ascent) + T + p.y);
+        const int64_t drawnRows = height - margin;
+        inBands(
+            dcs.screen(), dc, width, height, 1,
+            [&](int top, int rows) { return int64_t{destY} + top + rows >= 0 && int64_t{destY} + top < image.height; },
+            fill,
+            [&](const detail::WorkBitmap& bitmap, int top, int rows) {
+                compositeBitmapDirect(
+                    image, {.dc = dc,
+                            .bitmapWidth = bitmap.width() - margin,
+                            .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                            .destX = trunc(L + p.x),
+                            .destY = destY + top,
+                            .colour = p.colour,
+                            .inverted = p.inverted,
+                            .opacity = p.opacity});
+            });
     }
 }
 
-void drawChar(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-              uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight, float x,
-              float y, int inverted, float opacity, float angle) {
-    drawLayoutChar(layoutWindow, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                   charIndex, cellWidth, lineHeight, x, y, inverted, opacity, angle, false, 0, 1.0f,
-                   0.0f, 0.0f);
+void drawChar(const OutputImage& image, const CharArgs& args) {
+    drawLayoutChar(image, args, false, PerspectiveArgs{});
 }
 
-void drawCharPerspective(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                         uint8_t* pixels, int lineIndex, int charIndex, int cellWidth,
-                         int lineHeight, float x, float y, int inverted, float opacity, float angle,
-                         int /*unused*/, int perspective, float horizontalScale, float tilt,
-                         float extraAngle) {
-    drawLayoutChar(layoutWindow, imageWidth, imageHeight, pixelsPerRow, pixels, lineIndex,
-                   charIndex, cellWidth, lineHeight, x, y, inverted, opacity, angle, true,
-                   perspective, horizontalScale, tilt, extraAngle);
+void drawCharPerspective(const OutputImage& image, const CharArgs& args,
+                         const PerspectiveArgs& perspective) {
+    drawLayoutChar(image, args, true, perspective);
 }
 
-int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, int ascent,
-                COLORREF colour, HWND layoutWindow, int imageWidth, int imageHeight,
-                int pixelsPerRow, uint8_t* pixels, int lineWidth, int lineHeight, float x, float y,
-                int inverted, float opacity, int revealOffset, float slope, float angle) {
+int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
+    const auto [font, memoryDC, character, size, ascent, colour, layoutWindow, lineWidth,
+                lineHeight, x, y, inverted, opacity, revealOffset, slope, angle] = args;
     if (!layoutWindow || isBlankCharacter(character)) return 1;
-    if (!validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return 1;
+    if (!validImage(image.width, image.height, image.pixelsPerRow, image.pixels)) return 1;
     GlyphOutline outline;
     if (!extractGlyphOutline(character, font, &outline)) {
         releaseGlyphOutline(&outline);
@@ -226,57 +277,73 @@ int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, i
     const int margin = hq ? 20 : 3;
     const int64_t width = static_cast<int64_t>(trunc(R + 0.5f)) - trunc(L) + margin;
     const int64_t height = static_cast<int64_t>(trunc(B + 0.5f)) - trunc(T) + margin;
-    if (!memoryDC || !detail::workBitmapFits(width, height)) {
+    if (!memoryDC) {
         releaseGlyphOutline(&outline);
         return 1;
     }
-    {
-        detail::WorkBitmap bitmap(memoryDC, memoryDC, static_cast<int>(width),
-                                  static_cast<int>(height));
-        if (bitmap) {
-            float ox = 0.0f, oy = 0.0f;
-            if (hq) {
-                ox = fD * (frac(L / fD) + frac(x));
-                oy = fD * (frac(T / fD) + frac(y));
-            }
-            fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T);
-
-            const OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
-            const int bw = bitmap.width(), bh = bitmap.height();
-            const int oversampledX = trunc(x + static_cast<float>(trunc(L / fD)));
-            const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - 5.0f +
-                                           static_cast<float>(trunc(T) / D));
-            const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
-            if (opacity >= 0.0f) {
-                if (hq)
-                    rasterizeGlyphBitmap(memoryDC, bw, bh, oversampledX, oversampledY, image,
-                                         colour, 1 - inverted, opacity);
-                else
-                    compositeBitmapDirect(image, memoryDC, bw - 3, bh - 3, trunc(x + L + 0.5f),
-                                          directY, colour, inverted, opacity);
-            } else {
-                const int lineTop = trunc(y);
-                if (hq)
-                    rasterizeGlyphBitmapLimited(memoryDC, bw, bh, oversampledX, oversampledY,
-                                                image, colour, 1 - inverted, opacity,
-                                                revealOffset, lineTop, lineWidth, lineHeight,
-                                                slope);
-                else
-                    compositeBitmapDirectLimited(
-                        image, memoryDC, bw - 3, bh - 3,
-                        trunc(x + static_cast<float>(trunc(L)) + 0.5f), directY, colour, inverted,
-                        opacity, revealOffset, lineTop, lineWidth, lineHeight, slope);
-            }
-        }
+    float ox = 0.0f, oy = 0.0f;
+    if (hq) {
+        ox = fD * (frac(L / fD) + frac(x));
+        oy = fD * (frac(T / fD) + frac(y));
     }
+    const int oversampledX = trunc(x + static_cast<float>(trunc(L / fD)));
+    const auto raised = static_cast<float>(detail::raisedPixels(settings.renderScale));
+    const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - raised +
+                                   static_cast<float>(trunc(T) / D));
+    const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
+    const int directX = opacity >= 0.0f ? trunc(x + L + 0.5f) : trunc(x + static_cast<float>(trunc(L)) + 0.5f);
+    const RevealArgs reveal{.revealOffset = revealOffset,
+                            .lineTop = trunc(y),
+                            .lineWidth = lineWidth,
+                            .lineHeight = lineHeight,
+                            .slope = slope};
+    const int64_t drawnRows = height - 3;
+    inBands(
+        memoryDC, memoryDC, width, height, hq ? D : 1,
+        [&](int top, int rows) {
+            if (hq)
+                return int64_t{oversampledY} + (top + rows) / D >= 0 &&
+                       int64_t{oversampledY} + top / D < image.height;
+            return int64_t{directY} + top + rows >= 0 && int64_t{directY} + top < image.height;
+        },
+        [&](float top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T - top); },
+        [&](const detail::WorkBitmap& bitmap, int top, int rows) {
+            if (hq) {
+                rasterizeGlyphBand(image,
+                                   {.dc = memoryDC,
+                                    .width = bitmap.width(),
+                                    .height = bitmap.height(),
+                                    .destX = oversampledX,
+                                    .destY = oversampledY,
+                                    .colour = colour,
+                                    .normal = 1 - inverted,
+                                    .opacity = opacity},
+                                   top, static_cast<int>(height), opacity >= 0.0f ? nullptr : &reveal);
+                return;
+            }
+            const DirectBitmapArgs direct{.dc = memoryDC,
+                                          .bitmapWidth = bitmap.width() - 3,
+                                          .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                                          .destX = directX,
+                                          .destY = directY + top,
+                                          .colour = colour,
+                                          .inverted = inverted,
+                                          .opacity = opacity};
+            if (opacity >= 0.0f)
+                compositeBitmapDirect(image, direct);
+            else
+                compositeBitmapDirectLimited(image, direct, reveal);
+        });
     releaseGlyphOutline(&outline);
     return 1;
 }
 
-void drawCharFallback(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                      uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                      int x, int y, int inverted, float opacity, float angle, uint8_t* scratch) {
-    if (!layoutWindow || !validImage(imageWidth, imageHeight, pixelsPerRow, pixels)) return;
+void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
+    const auto [layoutWindow, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, opacity,
+                angle, givenScratch] = args;
+    const int imageWidth = image.width, imageHeight = image.height, pixelsPerRow = image.pixelsPerRow;
+    if (!layoutWindow || !validImage(imageWidth, imageHeight, pixelsPerRow, image.pixels)) return;
+    uint8_t* scratch = givenScratch;
     detail::DeviceContexts dcs;
     if (!dcs) return;
     HDC dc = dcs.memory();
@@ -297,9 +364,8 @@ void drawCharFallback(HWND layoutWindow, int imageWidth, int imageHeight, int pi
     SIZE extent{0, 0};
     GetTextExtentPointA(dc, &text, 1, &extent);
     if (c == '\t') return;
-    TextOutA(dc, 0, lineHeight - tm.tmAscent - 5, &text, 1);
+    TextOutA(dc, 0, lineHeight - tm.tmAscent - detail::raisedPixels(glyphSettings().renderScale), &text, 1);
 
-    const OutputImage image{pixels, imageWidth, imageHeight, pixelsPerRow};
     const COLORREF colour = format.crTextColor;
     detail::BitmapSamples samples(dc);
 

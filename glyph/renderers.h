@@ -21,29 +21,76 @@ inline bool isBlankCharacter(unsigned char c) {
     return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-void drawChar(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-              uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight, float x,
-              float y, int inverted, float opacity, float angle);
+// One character of the layout document, read from its rich-edit window
+// (none draws nothing).
+struct CharArgs {
+    HWND layoutWindow = nullptr;
+    int lineIndex = 0;
+    int charIndex = 0;  // within the line
+    int cellWidth = 0;  // output pixels, for the fallback
+    int lineHeight = 0;  // output pixels; the baseline lies lineHeight below y
+    float x = 0.0f;      // the cell's left edge
+    float y = 0.0f;      // the line's top
+    int inverted = 0;    // 1 draws the character's box with the glyph left out
+    float opacity = 1.0f;
+    float angle = 0.0f;  // degrees, clockwise on screen, about the glyph box's centre
+};
 
-// `unused` is passed by the callers and has no effect.
-void drawCharPerspective(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                         uint8_t* pixels, int lineIndex, int charIndex, int cellWidth,
-                         int lineHeight, float x, float y, int inverted, float opacity, float angle,
-                         int unused, int perspective, float horizontalScale, float tilt,
-                         float extraAngle);
+void drawChar(const OutputImage& image, const CharArgs& args);
 
-// 1, or 0 when the character has no usable outline. A negative opacity
-// reveals the glyph up to the progress -opacity of the line.
-int drawGlyphAt(HFONT font, HDC memoryDC, unsigned char character, float size, int ascent,
-                COLORREF colour, HWND layoutWindow, int imageWidth, int imageHeight,
-                int pixelsPerRow, uint8_t* pixels, int lineWidth, int lineHeight, float x, float y,
-                int inverted, float opacity, int revealOffset, float slope, float angle);
+// The foreshortening of drawCharPerspective.
+struct PerspectiveArgs {
+    int unused = 0;  // kept-oddity: the callers pass it, it has no effect
+    int perspective = 0;
+    float horizontalScale = 1.0f;
+    float tilt = 0.0f;        // radians
+    float extraAngle = 0.0f;  // radians
+};
 
-// `scratch`: a zero-filled plane of at least 4 bytes per output pixel, for
-// the rotated fallback; null makes one for the call.
-void drawCharFallback(HWND layoutWindow, int imageWidth, int imageHeight, int pixelsPerRow,
-                      uint8_t* pixels, int lineIndex, int charIndex, int cellWidth, int lineHeight,
-                      int x, int y, int inverted, float opacity, float angle, uint8_t* scratch);
+void drawCharPerspective(const OutputImage& image, const CharArgs& args,
+                         const PerspectiveArgs& perspective);
+
+// One glyph of an already built font, the line renderer's step.
+struct GlyphAtArgs {
+    HFONT font = nullptr;
+    HDC memoryDC = nullptr;
+    unsigned char character = 0;
+    float size = 0.0f;  // pixels
+    int ascent = 0;
+    COLORREF colour = 0;
+    HWND layoutWindow = nullptr;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int inverted = 0;
+    float opacity = 1.0f;  // negative: revealed up to the progress -opacity of the line
+    int revealOffset = 0;
+    float slope = 0.0f;
+    float angle = 0.0f;  // degrees
+};
+
+// 1, or 0 when the character has no usable outline.
+int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args);
+
+// A character drawn with plain text output.
+struct FallbackArgs {
+    HWND layoutWindow = nullptr;
+    int lineIndex = 0;
+    int charIndex = 0;
+    int cellWidth = 0;
+    int lineHeight = 0;
+    int x = 0;
+    int y = 0;
+    int inverted = 0;
+    float opacity = 1.0f;
+    float angle = 0.0f;  // degrees
+    // A zero-filled plane of at least 4 bytes per output pixel, for the
+    // rotated fallback; null makes one for the call.
+    uint8_t* scratch = nullptr;
+};
+
+void drawCharFallback(const OutputImage& image, const FallbackArgs& args);
 
 // The placement and drawing of an extracted outline that drawChar,
 // drawCharPerspective and the morphing effect's renderers share: the box is

@@ -2,9 +2,12 @@
 
 namespace glyph {
 
-GlyphRenderSettings& glyphSettings() {
-    static GlyphRenderSettings settings;
-    return settings;
-}
+namespace {
+GlyphRenderSettings settings;
+}  // namespace
+
+const GlyphRenderSettings& glyphSettings() { return settings; }
+
+GlyphRenderSettings& detail::writableGlyphSettings() { return settings; }
 
 }  // namespace glyph

@@ -1,6 +1,7 @@
-// The values a render driver sets for the glyph engine before it draws a
-// frame. They are the engine's only state: every other object lives for one
-// call. Each plug-in that carries the engine has its own copy.
+// The values a render driver sets for the glyph engine, through its frame
+// scope, before it draws a frame. They are the engine's only state: every
+// other object lives for one call. Each plug-in that carries the engine has
+// its own copy.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,13 @@ struct GlyphRenderSettings {
     EngineRules rules = EngineRules::Typing;
 };
 
-// The settings of this module (plug-in).
-GlyphRenderSettings& glyphSettings();
+// The settings of this module (plug-in), as the engine reads them. Only
+// the frame scope (glyph/frame_scope.h) writes them.
+const GlyphRenderSettings& glyphSettings();
+
+namespace detail {
+// For the frame scope, the nibble table's builder and the engine's tests.
+GlyphRenderSettings& writableGlyphSettings();
+}  // namespace detail
 
 }  // namespace glyph

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
-#include "framework/symbol_set.h"
 #include "library/EditorTools.h"
+#include "library_api/EditorApi.h"
 #include "platform/forms/forms.h"
 
 namespace zol {
@@ -80,3 +81,4 @@ private:
 // dialog closed with Ok, else 0; `*set` then holds the block the caller
 // owns: a new one after a successful Ok, its own otherwise.
 extern "C" __attribute__((visibility("default"))) int32_t EditDigitalizer(HWND parent, SymbolSet** set);
+static_assert(std::is_same_v<decltype(&EditDigitalizer), EditDigitalizerProc>);

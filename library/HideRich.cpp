@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "library/ConstAEFF.h"
-#include "library/HideRichApi.h"
+#include "library_api/HideRichApi.h"
 #include "platform/gdi/owners.h"
 
 #define ZOLEXPORT extern "C" __attribute__((visibility("default")))

@@ -8,8 +8,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra libpng-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  ffmpeg
-  clang-14 libclang-rt-14-dev
+  ffmpeg nettle-dev
+  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -1,8 +1,11 @@
 // The digitalizer effect "ZOL Digitalizer": its parameter indices.
 #pragma once
 
+#include "effects/digitalizer/digitalizer_record.h"
 #include "platform/effect_api/effect_api.h"
 #include "platform/gdi/gdi.h"
+
+namespace digitalizer {
 
 enum DigitalizerParam : int32_t {
     kInputLayer = 0,
@@ -17,6 +20,8 @@ enum DigitalizerParam : int32_t {
     kExcitationMatrixColor = 9,
     kDigitalizerParamCount = 10,
 };
+
+}  // namespace digitalizer
 
 PF_Err RegisterDigitalizerParams(PF_InData* in_data, PF_OutData* out_data);
 

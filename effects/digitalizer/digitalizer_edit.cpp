@@ -9,7 +9,7 @@
 #include "framework/edit_command.h"
 #include "framework/host_calls.h"
 #include "framework/sequence_data.h"
-#include "framework/symbol_set.h"
+#include "library_api/SymbolSet.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ PF_Err RegisterDigitalizerParams(PF_InData* in_data, PF_OutData* out_data) {
         .checkbox("Excitation Matrix Color", false);
     if (reg.result() != PF_Err_NONE) return reg.result();
 
-    out_data->num_params = kDigitalizerParamCount;
+    out_data->num_params = digitalizer::kDigitalizerParamCount;
     if (in_data->inter.register_ui) {
         PF_CustomUIInfo ui{};
         ui.events = PF_EventFlag_COMP | PF_EventFlag_LAYER | PF_EventFlag_EFFECT;

@@ -3,6 +3,8 @@
 
 #include "platform/effect_api/effect_api.h"
 
+namespace morphing {
+
 enum MorphingParam : int32_t {
     kInputLayer = 0,
     kInformation = 1,
@@ -51,6 +53,8 @@ enum MorphingEffectType : int32_t {
     kLinesMorphing = 9,
     kMorphingAll = 10,
 };
+
+}  // namespace morphing
 
 PF_Err RegisterMorphingParams(PF_InData* in_data, PF_OutData* out_data);
 

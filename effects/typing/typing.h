@@ -4,6 +4,8 @@
 
 #include "platform/effect_api/effect_api.h"
 
+namespace typing {
+
 enum TypingParam : int32_t {
     kInputLayer = 0,
     kInformation = 1,
@@ -77,6 +79,8 @@ enum TypingEffectType : int32_t {
     kCreepingLine = 5,
     kVerticalLine = 6,
 };
+
+}  // namespace typing
 
 PF_Err RegisterTypingParams(PF_InData* in_data, PF_OutData* out_data);
 

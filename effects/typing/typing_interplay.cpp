@@ -4,6 +4,8 @@
 #include "effects/typing/typing.h"
 #include "framework/host_calls.h"
 
+using namespace typing;
+
 namespace {
 
 enum class Look : uint8_t { Unchanged, Enabled, Disabled };

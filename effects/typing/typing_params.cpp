@@ -2,6 +2,8 @@
 #include "framework/host_calls.h"
 #include "framework/param_defs.h"
 
+using namespace typing;
+
 namespace {
 
 constexpr char kEffectTypeChoices[] =

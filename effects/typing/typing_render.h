@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "framework/library_binding.h"
-#include "glyph/settings.h"
+#include "glyph/frame_scope.h"
 #include "platform/effect_api/effect_api.h"
 
 struct TypingFrame {
@@ -50,6 +50,9 @@ struct TypingScene {
     HideRichDocument document = 0;
     HWND layoutWindow = nullptr;
     glyph::LineEntry* lineTable = nullptr;
+    // The frame's settings of the glyph engine; animations that scale the
+    // characters they draw set it here.
+    glyph::FrameScope* frameScope = nullptr;
 };
 
 // PF_Cmd_RENDER of the typing effect.

@@ -10,6 +10,8 @@
 #include "glyph/line_renderer.h"
 #include "glyph/renderers.h"
 
+using namespace typing;
+
 namespace {
 
 int32_t trunc32(double v) { return static_cast<int32_t>(v); }
@@ -38,6 +40,7 @@ void DrawStaticOrScrolling(const TypingFrame& f, const TypingScene& scene) {
     const LibraryFunctions& lib = *scene.library;
     const HideRichDocument doc = scene.document;
     const int32_t W = f.imageWidth, H = f.imageHeight;
+    const glyph::OutputImage image{f.pixels, W, H, f.pixelsPerRow};
     auto query = [doc](LineQueryFn q, int32_t line) { return q ? q(doc, line) : 0; };
 
     float T = 0.0f;
@@ -80,8 +83,17 @@ void DrawStaticOrScrolling(const TypingFrame& f, const TypingScene& scene) {
         }
         reportProgress(scene, trunc32(y), H);
         const int invertLine = f.invertHeadline && e.justification == 1 ? 1 : 0;
-        glyph::drawLine(scene.layoutWindow, W, H, f.pixelsPerRow, f.pixels, i, y, x, 0.0f,
-                        f.invertParagraph, invertLine, f.randomInvertMode, f.density, 1.0f, f.printSize);
+        glyph::drawLine(image, {.layoutWindow = scene.layoutWindow,
+                                .lineIndex = i,
+                                .y = y,
+                                .x = x,
+                                .skip = 0.0f,
+                                .invertAfterTab = f.invertParagraph,
+                                .invertLine = invertLine,
+                                .randomInvertMode = f.randomInvertMode,
+                                .density = f.density,
+                                .opacity = 1.0f,
+                                .slope = f.printSize});
         y = static_cast<float>(y + e.height * f.leading);
         ++i;
     }
@@ -91,6 +103,7 @@ void DrawVerticalLine(const TypingFrame& f, const TypingScene& scene) {
     const LibraryFunctions& lib = *scene.library;
     const HideRichDocument doc = scene.document;
     const int32_t W = f.imageWidth, H = f.imageHeight;
+    const glyph::OutputImage image{f.pixels, W, H, f.pixelsPerRow};
 
     // The drawn length of each line: its characters stacked one above the
     // other, taken from the growth of the all-height.
@@ -135,8 +148,16 @@ void DrawVerticalLine(const TypingFrame& f, const TypingScene& scene) {
                 x = base - static_cast<float>(a / 2);
             else if (justification == 2)
                 x = base - static_cast<float>(a);
-            glyph::drawChar(scene.layoutWindow, W, H, f.pixelsPerRow, f.pixels, i, j, a + 1, h, x, y, 0,
-                            1.0f, 0.0f);
+            glyph::drawChar(image, {.layoutWindow = scene.layoutWindow,
+                                    .lineIndex = i,
+                                    .charIndex = j,
+                                    .cellWidth = a + 1,
+                                    .lineHeight = h,
+                                    .x = x,
+                                    .y = y,
+                                    .inverted = 0,
+                                    .opacity = 1.0f,
+                                    .angle = 0.0f});
             y = static_cast<float>(y + h * f.leading);
         }
         ++i;

@@ -35,14 +35,16 @@ std::string nameOf(const PF_ParamDef& def) {
 }  // namespace
 
 std::string parameterLabel(const std::vector<PF_ParamDef>& defs, int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(defs.size())) return "parameter " + std::to_string(index);
+    // Callers say "parameter" themselves.
+    if (index < 0 || index >= static_cast<int32_t>(defs.size())) return std::to_string(index);
     const PF_ParamDef& def = defs[static_cast<size_t>(index)];
     std::string name = named(def) ? nameOf(def) : std::string();
-    if (name.empty()) return "parameter " + std::to_string(index) + " (" + kindName(kindOf(def)) + ")";
+    if (name.empty()) return std::to_string(index) + " (" + kindName(kindOf(def)) + ")";
     return "\"" + name + "\" (" + std::to_string(index) + ")";
 }
 
-int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view name) {
+int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view name,
+                      const std::vector<std::string>& fullNames) {
     const int32_t count = static_cast<int32_t>(defs.size());
     if (allDigits(name)) {
         int32_t index = -1;
@@ -52,9 +54,10 @@ int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view nam
                         std::to_string(count - 1));
         return index;
     }
-    // A registered name holds at most PF_MAX_PARAM_NAME_LEN characters; a
-    // user who writes a longer name means the one it was cut to.
-    if (name.size() > PF_MAX_PARAM_NAME_LEN) name = name.substr(0, PF_MAX_PARAM_NAME_LEN);
+    // A registered name holds at most PF_MAX_PARAM_NAME_LEN characters. A
+    // longer name must be the whole name the plug-in registered (the host
+    // keeps it aside), never merely begin with a name that was cut.
+    const bool whole = name.size() > PF_MAX_PARAM_NAME_LEN;
     // Two passes: the exact name, then the name without regard to case. In
     // each, a parameter with a value wins over a group of the same name.
     for (bool fold : {false, true}) {
@@ -63,7 +66,11 @@ int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view nam
         for (int32_t i = 0; i < count; ++i) {
             const PF_ParamDef& def = defs[static_cast<size_t>(i)];
             if (!named(def)) continue;
-            std::string have = fold ? lower(nameOf(def)) : nameOf(def);
+            std::string full = whole ? (static_cast<size_t>(i) < fullNames.size() ? fullNames[static_cast<size_t>(i)]
+                                                                                  : std::string())
+                                     : nameOf(def);
+            std::string have = fold ? lower(full) : full;
+            if (have.empty()) continue;
             if (have == want) hits.push_back(i);
         }
         if (hits.size() > 1) {
@@ -79,7 +86,8 @@ int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view nam
     throw Error("unknown parameter \"" + std::string(name) + "\"");
 }
 
-Assignment parseAssignment(std::string_view text, const std::vector<PF_ParamDef>& defs, int32_t duration) {
+Assignment parseAssignment(std::string_view text, const std::vector<PF_ParamDef>& defs, int32_t duration,
+                           const std::vector<std::string>& fullNames) {
     size_t eq = text.find('=');
     if (eq == std::string_view::npos || eq == 0)
         throw Error("\"" + std::string(text) + "\" is not an assignment: write NAME=VALUE or NAME@FRAME=VALUE");
@@ -94,7 +102,7 @@ Assignment parseAssignment(std::string_view text, const std::vector<PF_ParamDef>
         frameText = left.substr(at + 1);
         keyed = true;
     }
-    a.index = findParameter(defs, name);
+    a.index = findParameter(defs, name, fullNames);
     const PF_ParamDef& def = defs[static_cast<size_t>(a.index)];
     const std::string label = parameterLabel(defs, a.index);
     Kind kind = kindOf(def);

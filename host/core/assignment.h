@@ -21,13 +21,18 @@ struct Assignment {
 // registered name, matched exactly first and then without regard to case.
 // Group ends carry no name of their own and are found only by index.
 // Throws Error naming what was not found.
-int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view name);
+// A name longer than a definition's field matches only a whole registered
+// name of `fullNames` (by index; empty where the name fit the field).
+int32_t findParameter(const std::vector<PF_ParamDef>& defs, std::string_view name,
+                      const std::vector<std::string>& fullNames = {});
 
-// "Name" (index) as messages show a parameter.
+// "Name" (index), or "index (kind)" for one without a name, as messages
+// show a parameter after the word "parameter".
 std::string parameterLabel(const std::vector<PF_ParamDef>& defs, int32_t index);
 
 // Throws Error with a message that names the parameter and the reason.
 // Keyframes lie within the composition's frames 0 to duration - 1.
-Assignment parseAssignment(std::string_view text, const std::vector<PF_ParamDef>& defs, int32_t duration);
+Assignment parseAssignment(std::string_view text, const std::vector<PF_ParamDef>& defs, int32_t duration,
+                           const std::vector<std::string>& fullNames = {});
 
 }  // namespace zolhost

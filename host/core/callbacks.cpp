@@ -1,6 +1,8 @@
 #include "host/core/callbacks.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 #include "host/core/handles.h"
@@ -135,6 +137,8 @@ PF_Err cbDrawingData(PF_ProgPtr ref, PF_PortH port, int32_t which, void* out) {
 
 char* cbStrcpy(char* dst, const char* src) {
     try {
+        if (dst && src && strnlen(src, PF_MAX_PARAM_NAME_LEN + 1) > PF_MAX_PARAM_NAME_LEN)
+            longNames()[dst] = src;
         return copyParamName(dst, src);
     } catch (...) {
         return dst;
@@ -235,6 +239,20 @@ PF_InData makeInData(EffectContext& context, PF_ProgPtr ref, const Composition& 
     in.sequence_data = sequenceData;
     in.pica_basicP = basicSuiteService();
     return in;
+}
+
+std::map<const char*, std::string>& longNames() {
+    static std::map<const char*, std::string> names;
+    return names;
+}
+
+std::string takeLongName(const char* field) {
+    auto& names = longNames();
+    auto it = names.find(field);
+    if (it == names.end()) return {};
+    std::string name = std::move(it->second);
+    names.erase(it);
+    return name;
 }
 
 char* copyParamName(char* dst, const char* src) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/core/composition.h"
@@ -48,5 +50,10 @@ PF_InData makeInData(EffectContext& context, PF_ProgPtr ref, const Composition& 
 // Copies at most PF_MAX_PARAM_NAME_LEN characters; the terminator only when
 // the name leaves room for it.
 char* copyParamName(char* dst, const char* src);
+
+// Names longer than the field that the string callback was asked to copy,
+// by the field they went to; parameter registration takes its own back.
+std::map<const char*, std::string>& longNames();
+std::string takeLongName(const char* field);
 
 }  // namespace zolhost

@@ -33,7 +33,7 @@ struct SpawnSetup {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe, interrupts::Stop stop) {
     if (argv.empty()) throw Error("no program to run");
     // A child that stops reading must show up as a failed write, not kill us.
     static const bool ignoringPipeSignal = [] {
@@ -68,13 +68,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Pipe pipe) {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    // Our own interrupt handler is not the child's either.
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // An interrupt between the start and the registration would leave the
+    // child running: hold it off until the child is on the list.
+    sigset_t interrupting, previous;
+    sigemptyset(&interrupting);
+    sigaddset(&interrupting, SIGINT);
+    sigaddset(&interrupting, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int rc = posix_spawnp(&pid_, argv[0].c_str(), &setup.actions, &setup.attr, args.data(), environ);
+    if (rc == 0) ticket_ = interrupts::addChild(pid_, stop);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(theirs);
     if (rc != 0) {
         ::close(ours);
@@ -99,6 +114,7 @@ ChildProcess::~ChildProcess() {
         while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
         }
     }
+    interrupts::remove(ticket_);
     if (fd_ >= 0) ::close(fd_);
     if (errors_) std::fclose(errors_);
 }
@@ -145,29 +161,36 @@ int ChildProcess::finish() {
     while ((r = ::waitpid(pid_, &st, 0)) < 0 && errno == EINTR) {
     }
     finished_ = true;
+    interrupts::remove(ticket_);
+    ticket_ = 0;
     status_ = (r == pid_ && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
     return status_;
 }
 
-std::string ChildProcess::lastErrorLine() {
-    if (!errors_) return {};
+std::vector<std::string> ChildProcess::errorLines() {
+    std::vector<std::string> lines;
+    if (!errors_) return lines;
     std::fflush(errors_);
     std::rewind(errors_);
     std::string all;
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, errors_)) > 0) all.append(buf, n);
-    std::string last;
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find('\n', start);
         if (end == std::string::npos) end = all.size();
         std::string line = all.substr(start, end - start);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) last = line;
+        if (!line.empty()) lines.push_back(line);
         start = end + 1;
     }
-    return last;
+    return lines;
+}
+
+std::string ChildProcess::lastErrorLine() {
+    std::vector<std::string> lines = errorLines();
+    return lines.empty() ? std::string() : lines.back();
 }
 
 }  // namespace zolhost

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/interrupts.h"
+
 namespace zolhost {
 
 class ChildProcess {
@@ -19,7 +21,10 @@ public:
 
     // Throws Error when the program cannot be started; a program that is
     // not on PATH is named as missing.
-    ChildProcess(const std::vector<std::string>& argv, Pipe pipe);
+    // The child is registered with the interrupt handler, which stops it
+    // as `stop` says.
+    ChildProcess(const std::vector<std::string>& argv, Pipe pipe,
+                 interrupts::Stop stop = interrupts::Stop::Kill);
     // A child still running is stopped and waited for.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -36,6 +41,8 @@ public:
     int finish();
     // The last non-empty line the child wrote on its standard error.
     std::string lastErrorLine();
+    // Every non-empty line it wrote on its standard error, in order.
+    std::vector<std::string> errorLines();
 
 private:
     pid_t pid_ = -1;
@@ -43,6 +50,7 @@ private:
     FILE* errors_ = nullptr;
     bool finished_ = false;
     int status_ = -1;
+    int ticket_ = 0;
 };
 
 }  // namespace zolhost

@@ -17,4 +17,8 @@ struct EditOutcome {
 // read or parsed, a step that fails (naming it), or a failing command.
 EditOutcome editWithScript(Session& s, const std::string& scriptPath);
 
+// The script's text, refused with one line when it is missing, a folder,
+// too large or nested too deep to parse safely.
+std::string readEditScript(const std::string& scriptPath);
+
 }  // namespace zolhost

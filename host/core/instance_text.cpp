@@ -10,6 +10,7 @@
 #include "host/core/error.h"
 #include "host/core/project.h"
 #include "host/core/session.h"
+#include "host/core/text_encoding.h"
 
 namespace zolhost {
 
@@ -23,6 +24,7 @@ constexpr size_t kMaxTextBytes = size_t{64} << 20;
 
 constexpr const char* kTypingEffect = "ZOL Quillarine";
 constexpr const char* kMorphingEffect = "ZOL Morphing";
+constexpr const char* kDigitalizerEffect = "ZOL Digitalizer";
 
 int32_t load32(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v = 0;
@@ -50,18 +52,10 @@ std::string storedText(const std::vector<uint8_t>& b, size_t offset, int32_t len
                        b.begin() + static_cast<std::ptrdiff_t>(offset + n));
 }
 
+// The file's bytes as the record should hold them: RTF as it is, plain
+// text turned into rich text with the user's own characters.
 std::string readText(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw Error("cannot read the text " + path + ": no such file");
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) throw Error("cannot read the text " + path + ": " + ec.message());
-    if (size > kMaxTextBytes)
-        throw Error("the text " + path + " is too large (" + std::to_string(size) + " bytes, at most " +
-                    std::to_string(kMaxTextBytes) + ")");
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("cannot read the text " + path);
-    return text;
+    return richTextFromFile(readUserFile(path, "the text", kMaxTextBytes));
 }
 
 }  // namespace
@@ -96,6 +90,43 @@ std::vector<uint8_t> withMorphTexts(const std::vector<uint8_t>& record, const st
     append(out, a);
     append(out, b);
     return out;
+}
+
+std::vector<std::string> recordTexts(const std::string& effect, const std::vector<uint8_t>& record) {
+    if (effect == kTypingEffect && record.size() >= kTypingHeader)
+        return {storedText(record, kTypingHeader, load32(record, 0))};
+    if (effect == kMorphingEffect && record.size() >= kMorphHeader) {
+        std::string first = storedText(record, kMorphHeader, load32(record, 0));
+        return {first, storedText(record, kMorphHeader + first.size(), load32(record, 4))};
+    }
+    return {};
+}
+
+void checkRecord(const std::string& effect, const std::vector<uint8_t>& record) {
+    const int64_t size = static_cast<int64_t>(record.size());
+    auto damaged = [&](const std::string& why) {
+        return Error("the project is damaged: its " + effect + " record of " + std::to_string(size) + " bytes " + why);
+    };
+    if (effect == kTypingEffect) {
+        if (size < static_cast<int64_t>(kTypingHeader)) throw damaged("is shorter than its 24-byte header");
+        int64_t length = load32(record, 0);
+        if (length < 0 || length > size - static_cast<int64_t>(kTypingHeader))
+            throw damaged("says its text holds " + std::to_string(length) + " bytes");
+    } else if (effect == kMorphingEffect) {
+        if (size < static_cast<int64_t>(kMorphHeader)) throw damaged("is shorter than its 12-byte header");
+        int64_t first = load32(record, 0), second = load32(record, 4);
+        if (first < 0 || second < 0 || first + second > size - static_cast<int64_t>(kMorphHeader))
+            throw damaged("says its texts hold " + std::to_string(first) + " and " + std::to_string(second) +
+                          " bytes");
+    } else if (effect == kDigitalizerEffect) {
+        constexpr int64_t kHeader = 12, kEntry = 74;
+        if (size < kHeader) throw damaged("is shorter than its 12-byte header");
+        int64_t width = load32(record, 0), height = load32(record, 4), count = load32(record, 8);
+        if (width < 1 || height < 1) throw damaged("has a symbol cell of " + std::to_string(width) + "x" +
+                                                   std::to_string(height) + " pixels");
+        if (count < 0 || count > (size - kHeader) / kEntry)
+            throw damaged("says it holds " + std::to_string(count) + " symbols");
+    }
 }
 
 void setProjectText(const std::string& project, const std::string& file,

@@ -18,6 +18,15 @@ std::vector<uint8_t> withTypingText(const std::vector<uint8_t>& record, const st
 std::vector<uint8_t> withMorphTexts(const std::vector<uint8_t>& record, const std::optional<std::string>& first,
                                     const std::optional<std::string>& second);
 
+// The texts a record keeps, as stored (cut where the record ends): one for
+// the typing effect, two for the morphing effect, none otherwise.
+std::vector<std::string> recordTexts(const std::string& effect, const std::vector<uint8_t>& record);
+
+// Throws Error "the project is damaged: ..." when a record of one of our
+// effects cannot be what its plug-in wrote: lengths or counts that reach
+// past its end, a header cut short. Records of other plug-ins pass.
+void checkRecord(const std::string& effect, const std::vector<uint8_t>& record);
+
 // Reads the files, rewrites the project's record and saves the project.
 // `secondFile` only for the morphing effect. Throws Error.
 void setProjectText(const std::string& project, const std::string& file,

@@ -1,5 +1,7 @@
 #include "host/core/plugin.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -85,7 +87,12 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, const Composition&
     p->comp_ = comp;
     const std::string& name = p->properties_.name;
 
-    p->module_ = LoadLibraryA(path.c_str());
+    // Loaded through the process's private folder: the plug-in's folder
+    // arithmetic then finds the library and its interchange files there.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    p->folder_ = WorkFolder::forPlugins(folder.empty() ? "." : folder);
+    p->loadedPath_ = p->folder_->link(path);
+    p->module_ = LoadLibraryA(p->loadedPath_.c_str());
     if (!p->module_)
         throw Error("cannot load plug-in " + path + " (" + name + "): system error " +
                     std::to_string(GetLastError()));
@@ -113,8 +120,68 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, const Composition&
         throw Error(name + ": parameter setup reports " + std::to_string(out.num_params) +
                     " parameters but registered " + std::to_string(defs.size()) + " (the input layer included)");
     p->definitions_ = std::move(defs);
+    p->fullNames_.resize(p->definitions_.size());
     p->numParams_ = out.num_params;
     return p;
+}
+
+namespace {
+
+struct Binding {
+    const char* effect;
+    const char* library;  // the name the plug-in builds from its own
+    std::vector<const char*> exports;
+};
+
+#define ZOL_TEXT_ENGINE                                                                                     \
+    "CreateHideRich", "DeleteHideRich", "ReloadHideRich", "GetCountHideRich", "GetWidthLineHideRich",         \
+        "GetHeightLineHideRich", "GetTopLineHideRich", "GetLeftLineHideRich", "GetJustifyLineHideRich",       \
+        "GetLineWidthHideRich", "DrawLineHideRich", "DrawCharHideRich", "GetWidthCharHideRich",               \
+        "GetLengthLineHideRich", "GetAllHeightLineHideRich", "GetHeightCharHideRich"
+
+// The names each effect binds in the shared library at global setup.
+const std::vector<Binding>& bindings() {
+    static const std::vector<Binding> b = {
+        {"ZOL Quillarine", "ZOLQuillarine.DLL", {"EditProperties", ZOL_TEXT_ENGINE, "GetWNDHideRich"}},
+        {"ZOL Morphing",
+         "ZOLQuillarine.dll",
+         {"EditProperties", "Edit2Properties", ZOL_TEXT_ENGINE, "GetWNDHideRich", "GetWNDHideRich2"}},
+        {"ZOL Digitalizer", "ZOLQuillarine.dll", {"EditDigitalizer"}},
+    };
+    return b;
+}
+
+#undef ZOL_TEXT_ENGINE
+
+}  // namespace
+
+void Plugin::requireLibrary() const {
+    const Binding* binding = nullptr;
+    for (const Binding& b : bindings())
+        if (name() == b.effect) binding = &b;
+    if (!binding) return;  // not one of ours: nothing known to check
+    const std::string where = folder_->installed();
+    const std::string lib = folder_->pathOf(binding->library);
+    const std::string prefix = name() + ": the shared library " + binding->library;
+    std::error_code ec;
+    if (!std::filesystem::exists(lib, ec))
+        throw Error(prefix + " is missing from the plug-in folder " + where + "; nothing can be drawn or edited");
+    // The plug-in bound it at global setup if the dynamic linker has it.
+    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) {
+        std::string why = "it did not load";
+        if (void* probe = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(probe);
+        } else if (const char* e = dlerror()) {
+            why = e;
+        }
+        throw Error(prefix + " in " + where + " did not bind: " + why);
+    }
+    std::string missing;
+    for (const char* fn : binding->exports)
+        if (!dlsym(handle, fn)) missing += missing.empty() ? fn : std::string(", ") + fn;
+    dlclose(handle);
+    if (!missing.empty()) throw Error(prefix + " in " + where + " lacks " + missing);
 }
 
 Plugin::~Plugin() {
@@ -175,6 +242,8 @@ PF_Err Plugin::addParam(std::vector<PF_ParamDef>& into, int32_t index, const PF_
         def.u.bd.label = keep(def.u.bd.label);
     }
     into.push_back(def);
+    fullNames_.resize(into.size() - 1);
+    fullNames_.push_back(takeLongName(src.name));
     return PF_Err_NONE;
 }
 

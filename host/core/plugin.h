@@ -12,6 +12,7 @@
 
 #include "host/core/callbacks.h"
 #include "host/core/composition.h"
+#include "host/core/work_folder.h"
 #include "platform/effect_api/effect_api.h"
 #include "platform/win/winapi.h"
 
@@ -39,7 +40,11 @@ public:
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
+    // The installed file, and the link in the private folder it was
+    // loaded through.
     const std::string& path() const { return path_; }
+    const std::string& loadedPath() const { return loadedPath_; }
+    const WorkFolder& workFolder() const { return *folder_; }
     const Properties& properties() const { return properties_; }
     const std::string& name() const { return properties_.name; }
     const Composition& composition() const { return comp_; }
@@ -48,9 +53,17 @@ public:
     // percent of the layer.
     const std::vector<PF_ParamDef>& definitions() const { return definitions_; }
     int32_t numParams() const { return numParams_; }
+    // By index: the whole name the plug-in registered where it was longer
+    // than the definition's field, else empty.
+    const std::vector<std::string>& fullNames() const { return fullNames_; }
     uint32_t version() const { return version_; }
     int32_t outFlags() const { return outFlags_; }
     const std::optional<PF_CustomUIInfo>& customUI() const { return customUI_; }
+
+    // Throws Error naming the library and what went wrong when one of our
+    // effects has not bound the shared library or lacks an export it
+    // binds: its renders would be blank and its editor would not open.
+    void requireLibrary() const;
 
     // Calls the entry point; a C++ exception from a plug-in becomes
     // PF_Err_INTERNAL.
@@ -66,7 +79,9 @@ private:
     PF_Err send(PF_Cmd cmd, PF_OutData& out, std::vector<PF_ParamDef>* collecting);
     const char* keep(const char* text);
 
-    std::string path_;
+    std::string path_, loadedPath_;
+    // Declared first among the resources: released last, after the module.
+    std::shared_ptr<WorkFolder> folder_;
     Properties properties_;
     Composition comp_;
     HMODULE module_ = nullptr;
@@ -75,6 +90,7 @@ private:
     EffectContext context_;
     PF_ProgPtr ref_ = nullptr;
     std::vector<PF_ParamDef> definitions_;
+    std::vector<std::string> fullNames_;
     int32_t numParams_ = 0;
     uint32_t version_ = 0;
     int32_t outFlags_ = 0;

@@ -1,14 +1,22 @@
 #include "host/core/project.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host/core/base64.h"
 #include "host/core/error.h"
+#include "host/core/json_text.h"
+#include "host/core/sha256.h"
 
 namespace zolhost {
 
@@ -71,7 +79,10 @@ nlohmann::ordered_json projectToJson(const ProjectData& p) {
         params.push_back(e);
     }
     ordered_json seq = nullptr;
-    if (p.sequenceData) seq = ordered_json{{"size", p.sequenceData->size()}, {"base64", base64Encode(*p.sequenceData)}};
+    if (p.sequenceData)
+        seq = ordered_json{{"size", p.sequenceData->size()},
+                           {"sha256", sha256Hex(*p.sequenceData)},
+                           {"base64", base64Encode(*p.sequenceData)}};
     ordered_json out = {
         {"zolhost_project", kProjectFormat},
         {"composition",
@@ -160,29 +171,45 @@ ProjectData projectFromJson(const json& j) {
         if (static_cast<int64_t>(bytes->size()) != size)
             throw Error("the sequence data holds " + std::to_string(bytes->size()) + " bytes but its size says " +
                         std::to_string(size));
+        // Older projects carry no digest and load as they are.
+        if (auto sum = it->find("sha256"); sum != it->end()) {
+            if (!sum->is_string() || sum->get<std::string>().size() != 64)
+                throw Error("the sequence data's \"sha256\" must be 64 hexadecimal digits");
+            std::string want = sum->get<std::string>();
+            for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (sha256Hex(*bytes) != want)
+                throw Error("the project is damaged: its sequence data does not match its SHA-256 checksum");
+        }
         p.sequenceData = std::move(*bytes);
     }
     return p;
 }
 
-ProjectData readProject(const std::string& path) {
+std::string readUserFile(const std::string& path, const std::string& what, size_t limit) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw Error("no project file " + path);
-    if (!std::filesystem::is_regular_file(path, ec)) throw Error("project " + path + " is not a file");
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) throw Error(what == "project" ? "no project file " + path : "cannot read " + what + " " + path + ": no such file");
+    if (fs::is_directory(st)) throw Error(what + " " + path + " is not a file but a folder");
+    if (!fs::is_regular_file(st)) throw Error(what + " " + path + " is not a file");
+    auto size = fs::file_size(path, ec);
+    if (ec) throw Error("cannot read " + what + " " + path + ": " + ec.message());
+    if (size > limit)
+        throw Error(what + " " + path + " is too large (" + std::to_string(size) + " bytes, at most " +
+                    std::to_string(limit) + ")");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot open project " + path);
+    if (!in) throw Error("cannot open " + what + " " + path + ": " + std::strerror(errno));
     std::stringstream buf;
     buf << in.rdbuf();
-    if (in.bad()) throw Error("cannot read project " + path);
-    json j;
-    try {
-        j = json::parse(buf.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann's text starts with its own tag; the position is what helps.
-        if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        throw Error("project " + path + " is not valid JSON: " + what);
-    }
+    if (in.bad()) throw Error("cannot read " + what + " " + path);
+    return buf.str();
+}
+
+ProjectData readProject(const std::string& path) {
+    // Far beyond any project of one instance.
+    constexpr size_t kMaxProjectBytes = size_t{256} << 20;
+    std::string text = readUserFile(path, "project", kMaxProjectBytes);
+    json j = parseJsonText(text, "project " + path);
     try {
         return projectFromJson(j);
     } catch (const Error& e) {
@@ -190,15 +217,60 @@ ProjectData readProject(const std::string& path) {
     }
 }
 
-void writeFileAtomically(const std::string& path, const std::string& text) {
+namespace {
+
+// The file a write to `path` lands in: a symbolic link is followed to its
+// target, so the link stays and the project it names changes.
+std::filesystem::path writeTarget(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path target(path);
+    std::error_code ec;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        if (hops >= 40) throw Error("cannot write " + path + ": too many levels of symbolic links");
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) throw Error("cannot write " + path + ": " + ec.message());
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+}  // namespace
+
+void requireWritableFile(const std::string& path, const std::string& what) {
+    namespace fs = std::filesystem;
+    fs::path target = writeTarget(path);
+    std::error_code ec;
+    fs::file_status st = fs::status(target, ec);
+    if (fs::is_directory(st)) throw Error(what + " " + path + " is not a file but a folder");
+    fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::file_status pst = fs::status(parent, ec);
+    if (!fs::exists(pst)) throw Error("cannot write " + path + ": the folder " + parent.string() + " does not exist");
+    if (!fs::is_directory(pst)) throw Error("cannot write " + path + ": " + parent.string() + " is not a folder");
+    if (fs::exists(st)) {
+        // The owner's write bits count even for an administrator, who could
+        // write anyway: a project made read-only is meant to stay as it is.
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0 && ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+            throw Error(what + " " + path + " is read-only; it was not changed");
+    }
+    if (::access(parent.c_str(), W_OK) != 0)
+        throw Error("cannot write " + path + ": the folder " + parent.string() + " is not writable");
+}
+
+void writeFileAtomically(const std::string& path, const std::string& text) {
+    namespace fs = std::filesystem;
+    requireWritableFile(path, "the file");
+    fs::path target = writeTarget(path);
+    // A file that exists keeps its permissions; a new one gets the usual
+    // 0666 less the umask.
+    struct stat info {};
+    const bool existed = ::stat(target.c_str(), &info) == 0;
     std::random_device rd;
-    fs::path temp = target;
-    temp += ".tmp-" + std::to_string(rd()) + std::to_string(rd());
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()) +
+                                            std::to_string(rd()));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("cannot write " + path + ": cannot create " + temp.string());
+        if (!out) throw Error("cannot write " + path + ": " + std::strerror(errno));
         out << text;
         out.flush();
         if (!out) {
@@ -207,6 +279,11 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
             fs::remove(temp, ec);
             throw Error("cannot write " + path);
         }
+    }
+    if (existed && ::chmod(temp.c_str(), info.st_mode & 07777) != 0) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw Error("cannot write " + path + ": cannot keep its permissions: " + std::strerror(errno));
     }
     std::error_code ec;
     fs::rename(temp, target, ec);
@@ -218,6 +295,7 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
 }
 
 void writeProject(const std::string& path, const ProjectData& p) {
+    requireWritableFile(path, "project");
     writeFileAtomically(path, projectToJson(p).dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 

@@ -42,8 +42,17 @@ ProjectData projectFromJson(const nlohmann::json& j);
 // Throws Error (prefixed with the path) for a missing or malformed file.
 ProjectData readProject(const std::string& path);
 // Replaces the file in one step: a failed write leaves the old file whole.
+// A symbolic link is followed (the link stays, its target changes); the
+// file keeps its permissions; a read-only file is refused.
 void writeProject(const std::string& path, const ProjectData& p);
 void writeFileAtomically(const std::string& path, const std::string& text);
+// Throws Error, naming `what` ("project"), when `path` cannot be replaced:
+// a folder, a missing or unwritable folder around it, a read-only file.
+void requireWritableFile(const std::string& path, const std::string& what);
+
+// The bytes of a file a user named; Error says when it is missing, a
+// folder, larger than `limit` or unreadable. `what` names it ("project").
+std::string readUserFile(const std::string& path, const std::string& what, size_t limit);
 
 // Checks a composition's size, rate and duration; throws Error.
 void checkComposition(const Composition& comp);

@@ -17,7 +17,10 @@
 
 #include "host/core/child_process.h"
 #include "host/core/error.h"
+#include "host/core/interrupts.h"
+#include "host/core/not_built.h"
 #include "host/core/plugin.h"
+#include "platform/win/testhooks.h"
 
 namespace zolhost {
 
@@ -131,8 +134,21 @@ bool encodePng(FILE* file, const PF_LayerDef& world, PngFailure& failure) {
 // One frame as a PNG, RGBA 8-bit, colours as the plug-in left them (not
 // premultiplied). Written under a temporary name and renamed, so a reader
 // never sees half a file.
+// An interrupted render leaves no temporary file behind.
+class Registered {
+public:
+    explicit Registered(const std::string& path) : ticket_(interrupts::addFile(path)) {}
+    ~Registered() { interrupts::remove(ticket_); }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+
+private:
+    int ticket_;
+};
+
 void writePng(const std::string& path, const PF_LayerDef& world) {
     std::string temp = temporarySibling(path);
+    Registered registered(temp);
     FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) throw Error("cannot write " + path + ": " + std::strerror(errno));
     PngFailure failure{};
@@ -166,13 +182,52 @@ private:
     std::string path_;
 };
 
+bool writeAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(ChildProcess& child, void* data, size_t size) { return child.read(data, size) == size; }
+
+// A worker's report that a picture is in place.
+void reportFrame(int fd, int32_t frame) {
+    if (fd >= 0 && !writeAll(fd, &frame, sizeof frame)) throw Error("the render that started this one has gone");
+}
+
 class SequenceSink : public FrameSink {
 public:
-    explicit SequenceSink(const OutputTarget& target) : target_(target) {}
-    void write(int32_t frame, const PF_LayerDef& world) override { writePng(target_.frameName(frame), world); }
+    SequenceSink(const OutputTarget& target, int resultFd) : target_(target), resultFd_(resultFd) {}
+    void write(int32_t frame, const PF_LayerDef& world) override {
+        writePng(target_.frameName(frame), world);
+        reportFrame(resultFd_, frame);
+    }
 
 private:
     OutputTarget target_;
+    int resultFd_;
+};
+
+// A worker's video frames, raw, for the parent's encoder.
+class RawSink : public FrameSink {
+public:
+    explicit RawSink(int fd) : fd_(fd) {}
+    void write(int32_t, const PF_LayerDef& world) override {
+        for (int32_t y = 0; y < world.height; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(world.data) + static_cast<size_t>(y) * world.rowbytes;
+            if (!writeAll(fd_, row, static_cast<size_t>(world.width) * 4))
+                throw Error("the render that started this one has gone");
+        }
+    }
+
+private:
+    int fd_;
 };
 
 // Raw frames piped into ffmpeg, which writes a temporary file renamed at the
@@ -202,17 +257,22 @@ public:
                                      "-f", "gif"});
         }
         args.push_back(temp_);
+        ticket_ = interrupts::addFile(temp_);
         // Claim the temporary name first: an unwritable folder is reported
         // before any frame is rendered.
         {
             FILE* probe = std::fopen(temp_.c_str(), "wb");
-            if (!probe) throw Error("cannot write " + path_ + ": " + std::strerror(errno));
+            if (!probe) {
+                interrupts::remove(ticket_);
+                throw Error("cannot write " + path_ + ": " + std::strerror(errno));
+            }
             std::fclose(probe);
         }
         try {
             child_ = std::make_unique<ChildProcess>(args, ChildProcess::Pipe::ToChild);
         } catch (const Error& e) {
             removeQuietly(temp_);
+            interrupts::remove(ticket_);
             throw Error(std::string(e.what()) + ": it is needed to encode " + path_);
         }
         if (flatten_) buffer_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -223,6 +283,7 @@ public:
             child_.reset();
             removeQuietly(temp_);
         }
+        interrupts::remove(ticket_);
     }
 
     void write(int32_t, const PF_LayerDef& world) override {
@@ -264,11 +325,33 @@ private:
     int32_t width_, height_;
     bool flatten_ = false;
     bool done_ = false;
+    int ticket_ = 0;
     std::vector<PF_Pixel> buffer_;
     std::unique_ptr<ChildProcess> child_;
 };
 
 // ---------------------------------------------------------------- input layer
+
+// Why ffmpeg could not decode `path`, from what it said: the line about the
+// file itself, else the decoder's complaint, else its first line.
+std::string decodeFailure(const std::vector<std::string>& lines, const std::string& path) {
+    std::vector<std::string> plain;
+    for (std::string line : lines) {
+        // "[png @ 0x55d9...] Invalid PNG signature" names a decoder instance.
+        if (line.size() > 1 && line[0] == '[')
+            if (size_t close = line.find("] "); close != std::string::npos && line.find(" @ ") < close)
+                line = line.substr(close + 2);
+        plain.push_back(line);
+    }
+    for (const std::string& line : plain)
+        if (line.rfind(path + ": ", 0) == 0) return line.substr(path.size() + 2);
+    for (const std::string& line : plain)
+        if (line.rfind("Error while decoding stream", 0) == 0) {
+            std::string why = line.substr(line.rfind(": ") + 2);
+            return plain.front() == line ? why : why + " (" + plain.front() + ")";
+        }
+    return plain.empty() ? std::string() : plain.front();
+}
 
 // An image or a video decoded by ffmpeg at the composition's rate and the
 // render size. A still image gives one frame, which then holds, as does the
@@ -278,6 +361,7 @@ public:
     InputSource(const std::string& path, int32_t width, int32_t height, const Composition& comp)
         : path_(path), scratch_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         std::error_code ec;
+        if (fs::is_directory(path, ec)) throw Error("cannot read the input " + path + ": it is a folder, not a file");
         if (!fs::is_regular_file(path, ec)) throw Error("cannot read the input " + path + ": no such file");
         std::vector<std::string> args = {kFfmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path,
                                          "-vf",
@@ -304,7 +388,7 @@ public:
         ended_ = true;
         int status = child_->finish();
         if (frames_ == 0) {
-            std::string why = child_->lastErrorLine();
+            std::string why = decodeFailure(child_->errorLines(), path_);
             if (why.empty()) why = status == 0 ? "it holds no picture" : "ffmpeg failed";
             throw Error("cannot decode the input " + path_ + ": " + why);
         }
@@ -399,23 +483,59 @@ OutputTarget parseOutputTarget(const std::string& path) {
     return t;
 }
 
+namespace {
+
+// While a frame renders, the plug-in's warning boxes are taken quietly:
+// the render reports them itself, in its one line.
+int quietBox(HWND, const char*, const char*, UINT, void*) { return 0; }
+
+class QuietBoxes {
+public:
+    QuietBoxes() : previous_(ZolGetMessageBoxDriver(&context_)) { ZolSetMessageBoxDriver(quietBox, nullptr); }
+    ~QuietBoxes() { ZolSetMessageBoxDriver(previous_, context_); }
+    QuietBoxes(const QuietBoxes&) = delete;
+    QuietBoxes& operator=(const QuietBoxes&) = delete;
+
+private:
+    void* context_ = nullptr;
+    ZolMessageBoxDriver previous_;
+};
+
+// Refused before anything is written: an effect or effect type not built
+// yet, or a library the effect draws through that did not bind.
+void requireRenderable(const Session& s, const FrameRange& range) {
+    requireBuilt(s, range);
+    // The digitalizer draws without the library.
+    if (s.plugin->name() != "ZOL Digitalizer") s.plugin->requireLibrary();
+}
+
+}  // namespace
+
 RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderProgress& progress) {
     Instance& inst = *s.instance;
     const Composition& comp = inst.composition();
     OutputTarget target = parseOutputTarget(opts.output);
     FrameRange range = parseFrameRange(opts.frames, comp.duration);
     if (target.kind == OutputKind::Still) range.last = range.first;
+    const bool worker = opts.resultFd >= 0;
+    const int32_t stride = std::max(1, opts.stride);
+    const int32_t offset = std::clamp(opts.offset, 0, stride - 1);
 
     const int32_t width = renderSide(comp.width, opts.half);
     const int32_t height = renderSide(comp.height, opts.half);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
-    checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
+    requireRenderable(s, range);
     std::unique_ptr<FrameSink> sink;
-    switch (target.kind) {
-        case OutputKind::Still: sink = std::make_unique<StillSink>(target.path); break;
-        case OutputKind::Sequence: sink = std::make_unique<SequenceSink>(target); break;
-        case OutputKind::Video: sink = std::make_unique<VideoSink>(target, width, height, comp); break;
+    if (worker && target.kind == OutputKind::Video) {
+        sink = std::make_unique<RawSink>(opts.resultFd);
+    } else {
+        checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
+        switch (target.kind) {
+            case OutputKind::Still: sink = std::make_unique<StillSink>(target.path); break;
+            case OutputKind::Sequence: sink = std::make_unique<SequenceSink>(target, opts.resultFd); break;
+            case OutputKind::Video: sink = std::make_unique<VideoSink>(target, width, height, comp); break;
+        }
     }
 
     std::vector<PF_Pixel> outPixels(pixels), inPixels(pixels);
@@ -439,16 +559,21 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
     call.output = &output;
     call.input = &input;
 
+    QuietBoxes quiet;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    int32_t done = 0;
+    const int32_t mine = (range.count() - offset + stride - 1) / stride;
     for (int32_t f = range.first; f <= range.last; ++f) {
+        if (source) source->next(input);
+        if ((f - range.first) % stride != offset) continue;
         // A fresh, transparent world every frame: nothing of the last frame
         // may leak into this one.
         std::fill(outPixels.begin(), outPixels.end(), PF_Pixel{0, 0, 0, 0});
-        if (source) source->next(input);
         call.frame = f;
+        const size_t boxes = ZolMessageBoxes().size();
         PF_Err err = inst.send(PF_Cmd_RENDER, call);
         if (err != PF_Err_NONE) {
             std::string msg = s.plugin->name() + ": render of frame " + std::to_string(f) + " failed with " +
@@ -456,10 +581,78 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
             if (!inst.lastMessage().empty()) msg += ": " + inst.lastMessage();
             throw Error(msg);
         }
+        // A warning box means the plug-in gave up on part of the frame.
+        if (ZolMessageBoxes().size() > boxes) {
+            const ZolMessageBoxRecord& box = ZolMessageBoxes()[boxes];
+            throw Error(s.plugin->name() + ": render of frame " + std::to_string(f) + " stopped at its warning \"" +
+                        box.caption + ": " + box.text + "\"");
+        }
         sink->write(f, output);
-        if (progress) progress(f - range.first + 1, range.count(), elapsed());
+        ++done;
+        if (progress) progress(done, mine, elapsed());
     }
     sink->finish();
+    return {mine, elapsed(), target.path};
+}
+
+RenderSummary renderInWorkers(const std::string& program, const std::string& project, const RenderOptions& opts,
+                              int jobs, const RenderProgress& progress) {
+    const ProjectData data = readProject(project);
+    const Composition& comp = data.comp;
+    const OutputTarget target = parseOutputTarget(opts.output);
+    FrameRange range = parseFrameRange(opts.frames, comp.duration);
+    if (target.kind == OutputKind::Still) range.last = range.first;
+    jobs = std::clamp(jobs, 1, std::max(1, range.count()));
+    const int32_t width = renderSide(comp.width, opts.half);
+    const int32_t height = renderSide(comp.height, opts.half);
+    checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
+
+    std::vector<std::unique_ptr<ChildProcess>> workers;
+    auto failure = [&](int w) -> Error {
+        // Its own message says what went wrong; the others are stopped
+        // (and clean up after themselves) as this render unwinds.
+        workers[static_cast<size_t>(w)]->finish();
+        std::string why = workers[static_cast<size_t>(w)]->lastErrorLine();
+        if (why.rfind("zolhost: ", 0) == 0) why = why.substr(9);
+        return Error(why.empty() ? "a render process stopped without a word" : why);
+    };
+    for (int w = 0; w < jobs; ++w) {
+        std::vector<std::string> args = {program, "render", project, "-o", opts.output,
+                                         "--frames", std::to_string(range.first) + "-" + std::to_string(range.last),
+                                         "--quality", opts.quality == PF_Quality_LO ? "draft" : "high",
+                                         "--worker", std::to_string(w) + "/" + std::to_string(jobs)};
+        if (opts.half) args.push_back("--half");
+        if (!opts.input.empty()) args.insert(args.end(), {"--input", opts.input});
+        workers.push_back(
+            std::make_unique<ChildProcess>(args, ChildProcess::Pipe::FromChild, interrupts::Stop::Terminate));
+    }
+    std::unique_ptr<VideoSink> video;
+    std::vector<uint8_t> frameBytes;
+    if (target.kind == OutputKind::Video) {
+        video = std::make_unique<VideoSink>(target, width, height, comp);
+        frameBytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    }
+    PF_LayerDef world{width, height, width * 4, reinterpret_cast<PF_Pixel*>(frameBytes.data())};
+
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int32_t f = range.first; f <= range.last; ++f) {
+        const int w = (f - range.first) % jobs;
+        ChildProcess& worker = *workers[static_cast<size_t>(w)];
+        if (video) {
+            if (!readAll(worker, frameBytes.data(), frameBytes.size())) throw failure(w);
+            video->write(f, world);
+        } else {
+            int32_t reported = -1;
+            if (!readAll(worker, &reported, sizeof reported) || reported != f) throw failure(w);
+        }
+        if (progress) progress(f - range.first + 1, range.count(), elapsed());
+    }
+    for (int w = 0; w < jobs; ++w)
+        if (workers[static_cast<size_t>(w)]->finish() != 0) throw failure(w);
+    if (video) video->finish();
     return {range.count(), elapsed(), target.path};
 }
 

@@ -49,6 +49,13 @@ struct RenderOptions {
     bool half = false;
     PF_Quality quality = PF_Quality_HI;
     std::string input;  // an image or video for the input layer; empty: transparent
+    // The worker's side of a render split over processes: this process
+    // renders the frames first + offset, first + offset + stride, ... of
+    // the range. A video's frames go raw (the world's bytes, row after
+    // row) to `resultFd` for the parent to encode; pictures are written
+    // here and each is followed by its frame number (4 bytes) on `resultFd`.
+    int32_t stride = 1, offset = 0;
+    int resultFd = -1;
 };
 
 struct RenderSummary {
@@ -63,6 +70,14 @@ using RenderProgress = std::function<void(int32_t done, int32_t total, double se
 // Throws Error with one line for the user; a failure leaves no
 // half-written file under the output's name.
 RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderProgress& progress = {});
+
+// The same render split over `jobs` processes of `program` (zolhost),
+// each rendering every jobs-th frame of the range in its own private
+// folder; this process gathers their frames in order, so the files are
+// byte for byte those of one process. A worker's failure is this render's
+// failure, with the worker's own message.
+RenderSummary renderInWorkers(const std::string& program, const std::string& project, const RenderOptions& opts,
+                              int jobs, const RenderProgress& progress = {});
 
 // The output size: the composition's, or half of it (integer halving, at
 // least 1 pixel) with --half.

@@ -9,6 +9,8 @@
 #include "host/core/base64.h"
 #include "host/core/error.h"
 #include "host/core/handles.h"
+#include "host/core/instance_text.h"
+#include "host/core/text_encoding.h"
 #include "platform/win/winapi.h"
 
 namespace zolhost {
@@ -139,6 +141,7 @@ std::unique_ptr<Session> openProject(const ProjectData& data) {
     s->instance = std::make_unique<Instance>(*s->plugin, data.comp);
     restoreParams(*s->instance, data);
     PF_Handle h = nullptr;
+    if (data.sequenceData) checkRecord(s->plugin->name(), *data.sequenceData);
     if (data.sequenceData) {
         h = handles::newHostHandle(*data.sequenceData);
         if (!h) throw Error("the sequence data is too large (" + std::to_string(data.sequenceData->size()) + " bytes)");
@@ -190,7 +193,7 @@ void saveProject(Session& s, const std::string& path) { writeProject(path, captu
 void applyAssignments(Session& s, const std::vector<std::string>& assignments) {
     Instance& inst = *s.instance;
     for (const std::string& text : assignments) {
-        Assignment a = parseAssignment(text, inst.definitions(), inst.composition().duration);
+        Assignment a = parseAssignment(text, inst.definitions(), inst.composition().duration, s.plugin->fullNames());
         PF_Err err = inst.apply(a);
         if (err) {
             std::string msg = s.plugin->name() + " refused parameter " + parameterLabel(inst.definitions(), a.index) +
@@ -266,11 +269,17 @@ ordered_json showJson(const Session& s) {
         params.push_back(e);
     }
     std::vector<uint8_t> bytes = inst.sequenceBytes();
+    ordered_json seq = {{"size", bytes.size()}};
+    // The texts as a reader sees them, beside the bytes that keep them.
+    auto texts = recordTexts(s.plugin->name(), bytes);
+    if (texts.size() == 1) seq["text"] = plainTextOf(texts[0]);
+    if (texts.size() == 2) seq["texts"] = {plainTextOf(texts[0]), plainTextOf(texts[1])};
+    seq["base64"] = base64Encode(bytes);
     return {{"effect", s.plugin->name()},
             {"plugin", s.pluginRef},
             {"composition", compositionJson(inst.composition())},
             {"params", params},
-            {"sequence_data", {{"size", bytes.size()}, {"base64", base64Encode(bytes)}}}};
+            {"sequence_data", seq}};
 }
 
 }  // namespace zolhost

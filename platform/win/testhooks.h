@@ -39,8 +39,8 @@ ZOLHOOK ZolDialogDriver ZolGetDialogDriver(void** context);
 
 // Decides how a message box is answered while no display is available:
 // returns the id of the button pressed; 0 lets the box answer as it does
-// without a driver (IDOK). The box is recorded either way. Null restores
-// the default.
+// without a driver (IDOK). The box is recorded either way; only without a
+// driver is it also printed on standard error. Null restores the default.
 typedef int (*ZolMessageBoxDriver)(HWND owner, const char* text, const char* caption, UINT type,
                                    void* context);
 ZOLHOOK void ZolSetMessageBoxDriver(ZolMessageBoxDriver driver, void* context);

@@ -99,7 +99,9 @@ ZOLAPI int MessageBoxA(HWND owner, const char* text, const char* caption, UINT t
     try {
         const char* c = caption ? caption : "Error";
         const char* t = text ? text : "";
-        std::fprintf(stderr, "%s: %s\n", c, t);
+        // An installed driver takes the box (and reports it as it sees fit);
+        // without one, the box is shown on standard error.
+        if (!g_boxDriver) std::fprintf(stderr, "%s: %s\n", c, t);
         boxes().push_back({owner, t, c, type});
     } catch (...) {
         // A box that cannot be recorded has still been shown.

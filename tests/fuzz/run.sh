@@ -1,25 +1,51 @@
 #!/usr/bin/env bash
-# Builds the rich-text reader's fuzz target with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs it for a bounded time.
-#   tests/fuzz/run.sh [seconds]        (default 30; FUZZ_BUILD_DIR to relocate the build)
+# Builds the fuzz targets with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each for a bounded time.
+#   tests/fuzz/run.sh [seconds [target...]]
+# seconds: per target (default 30); targets: any of rtf_reader project_reader
+# edit_script typing_record morphing_record digitalizer_record (default all).
+# FUZZ_BUILD_DIR relocates the build, FUZZ_CXX/FUZZ_CC pick the compiler.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 seconds="${1:-${FUZZ_SECONDS:-30}}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(rtf_reader project_reader edit_script typing_record morphing_record digitalizer_record)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
 mkdir -p "$build"
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-14}" > "$build/configure.log" 2>&1 ||
+  -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-16}" -DCMAKE_C_COMPILER="${FUZZ_CC:-clang-16}" \
+  "${launcher[@]}" > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j2
+cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
-# A fresh corpus each run, seeded with the fixtures; nothing is written into the tree.
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp "$root"/tests/fixtures/rtf/*.rtf "$corpus"/
-cd "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-./rtf_reader_fuzz "$corpus" -dict="$here/rtf.dict" -max_total_time="$seconds" \
-  -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+# The record targets load the plug-ins through a private folder; keep those
+# folders out of the user's runtime folder.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export XDG_RUNTIME_DIR="$scratch"
+
+status=0
+for t in "${targets[@]}"; do
+  # A fresh corpus each run, seeded from the tree; nothing is written into it.
+  corpus="$scratch/corpus-$t"
+  mkdir -p "$corpus"
+  dict=()
+  case "$t" in
+    rtf_reader) cp "$root"/tests/fixtures/rtf/*.rtf "$corpus"/; dict=(-dict="$here/rtf.dict") ;;
+    project_reader) cp "$here"/seeds/project/* "$corpus"/ ;;
+    edit_script) cp "$here"/seeds/script/* "$corpus"/ ;;
+    *_record) cp "$here"/seeds/"${t%_record}"/* "$corpus"/ ;;
+    *) echo "unknown fuzz target $t" >&2; exit 2 ;;
+  esac
+  echo "== $t for ${seconds}s"
+  (cd "$build" && "./${t}_fuzz" "$corpus" "${dict[@]}" -max_total_time="$seconds" \
+    -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1) || status=1
+done
+exit $status

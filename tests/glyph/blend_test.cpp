@@ -147,7 +147,8 @@ TEST(CompositeBitmapDirect, NormalModeDrawsTheBlackPixelsOnly) {
     glyphtest::Frame frame(5, 4);
     glyphtest::WorkDC work(4, 3);
     work.black(0, 0, 1, 3);
-    glyph::compositeBitmapDirect(frame.image(), work.dc(), 4, 3, 1, 1, RGB(9, 8, 7), 0, 1.0f);
+    glyph::compositeBitmapDirect(frame.image(), {.dc = work.dc(), .bitmapWidth = 4, .bitmapHeight = 3, .destX = 1,
+                                                 .destY = 1, .colour = RGB(9, 8, 7), .inverted = 0});
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(frame.alpha(x, y), (x == 1 && y >= 1) ? 255 : 0) << x << "," << y;
@@ -158,7 +159,8 @@ TEST(CompositeBitmapDirect, InvertedModeDrawsTheBoxAroundTheGlyph) {
     glyphtest::Frame frame(5, 4);
     glyphtest::WorkDC work(4, 3);
     work.black(0, 0, 1, 3);
-    glyph::compositeBitmapDirect(frame.image(), work.dc(), 4, 3, 1, 1, RGB(9, 8, 7), 1, 1.0f);
+    glyph::compositeBitmapDirect(frame.image(), {.dc = work.dc(), .bitmapWidth = 4, .bitmapHeight = 3, .destX = 1,
+                                                 .destY = 1, .colour = RGB(9, 8, 7), .inverted = 1});
     EXPECT_EQ(frame.alpha(1, 1), 0);
     EXPECT_EQ(frame.alpha(2, 1), 255);
     EXPECT_EQ(frame.alpha(4, 3), 255);
@@ -169,10 +171,12 @@ TEST(CompositeBitmapDirect, ClipsAtEveryEdge) {
     glyphtest::Frame frame(3, 3);
     glyphtest::WorkDC work(6, 6, 1);
     work.black(0, 0, 6, 6);
-    glyph::compositeBitmapDirect(frame.image(), work.dc(), 6, 6, -2, -2, RGB(1, 1, 1), 0, 1.0f);
+    glyph::compositeBitmapDirect(frame.image(), {.dc = work.dc(), .bitmapWidth = 6, .bitmapHeight = 6, .destX = -2,
+                                                 .destY = -2, .colour = RGB(1, 1, 1)});
     EXPECT_EQ(frame.inkedPixels(), 9);
     glyphtest::Frame padded(3, 3, 2);  // rows longer than the image
-    glyph::compositeBitmapDirect(padded.image(), work.dc(), 6, 6, 1, 1, RGB(1, 1, 1), 0, 1.0f);
+    glyph::compositeBitmapDirect(padded.image(), {.dc = work.dc(), .bitmapWidth = 6, .bitmapHeight = 6, .destX = 1,
+                                                  .destY = 1, .colour = RGB(1, 1, 1)});
     EXPECT_EQ(padded.inkedPixels(), 4);
     EXPECT_EQ(padded.at(3, 1)[0], 0);  // the row's padding is not the image
 }
@@ -193,8 +197,10 @@ TEST_P(DirectReveal, DrawsWhatTheRevealUncovered) {
     glyphtest::Frame frame(10, 4);
     glyphtest::WorkDC work(10, 4, 1);
     work.black(0, 0, 10, 4);
-    glyph::compositeBitmapDirectLimited(frame.image(), work.dc(), 10, 4, 0, 0, RGB(1, 2, 3), 0,
-                                        -c.progress, 0, 0, 10, 4, c.slope);
+    glyph::compositeBitmapDirectLimited(
+        frame.image(),
+        {.dc = work.dc(), .bitmapWidth = 10, .bitmapHeight = 4, .colour = RGB(1, 2, 3), .opacity = -c.progress},
+        {.revealOffset = 0, .lineTop = 0, .lineWidth = 10, .lineHeight = 4, .slope = c.slope});
     EXPECT_EQ(frame.inkedPixels(), c.expectedInk);
 }
 
@@ -212,23 +218,13 @@ TEST(DirectReveal, SlopeOnePrintsRowsInOrder) {
     glyphtest::Frame frame(10, 4);
     glyphtest::WorkDC work(10, 4, 1);
     work.black(0, 0, 10, 4);
-    glyph::compositeBitmapDirectLimited(frame.image(), work.dc(), 10, 4, 0, 0, RGB(1, 2, 3), 0,
-                                        -0.3f, 0, 0, 10, 4, 1.0f);
+    glyph::compositeBitmapDirectLimited(
+        frame.image(), {.dc = work.dc(), .bitmapWidth = 10, .bitmapHeight = 4, .colour = RGB(1, 2, 3), .opacity = -0.3f},
+        {.lineWidth = 10, .lineHeight = 4, .slope = 1.0f});
     for (int x = 0; x < 10; ++x) EXPECT_EQ(frame.alpha(x, 0), 255);
     EXPECT_EQ(frame.alpha(1, 1), 255);
     EXPECT_EQ(frame.alpha(2, 1), 0);
     EXPECT_EQ(frame.alpha(0, 2), 0);
-}
-
-TEST(CopyImage, CopiesRowsWithTheirOwnStrides) {
-    std::vector<uint8_t> source(3 * 2 * 4);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i + 1);
-    std::vector<uint8_t> destination(5 * 2 * 4, 0);
-    glyph::copyImage(destination.data(), source.data(), 2, 2, 20, 12);
-    EXPECT_EQ(std::memcmp(destination.data(), source.data(), 8), 0);
-    EXPECT_EQ(std::memcmp(destination.data() + 20, source.data() + 12, 8), 0);
-    EXPECT_EQ(destination[8], 0);
-    EXPECT_EQ(destination[28], 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "glyph/coverage.h"
@@ -14,15 +15,15 @@ using glyphtest::SettingsScope;
 using glyphtest::WorkDC;
 
 void useOversampling(int d) {
-    glyph::glyphSettings().oversampling = d;
-    glyph::glyphSettings().highQuality = true;
+    glyph::detail::writableGlyphSettings().oversampling = d;
+    glyph::detail::writableGlyphSettings().highQuality = true;
     glyph::buildNibbleCountTable();
 }
 
 TEST(NibbleCountTable, CountsBothNibbles) {
     SettingsScope scope;
     glyph::buildNibbleCountTable();
-    const uint16_t* t = glyph::glyphSettings().nibbleCounts;
+    const uint16_t* t = glyph::detail::writableGlyphSettings().nibbleCounts;
     EXPECT_EQ(t[0x00], 0);
     EXPECT_EQ(t[0x0F], 4);
     EXPECT_EQ(t[0xF0], 4 * 256);
@@ -66,7 +67,7 @@ TEST(Downsample, ColumnCountFollowsTheEngineRules) {
     EXPECT_EQ(glyph::downsampleColumns(0), 1);
     EXPECT_EQ(glyph::downsampleColumns(1), 1);
     EXPECT_EQ(glyph::downsampleColumns(7), 3);
-    glyph::glyphSettings().rules = glyph::EngineRules::Morphing;
+    glyph::detail::writableGlyphSettings().rules = glyph::EngineRules::Morphing;
     EXPECT_EQ(glyph::downsampleColumns(0), 0);
     EXPECT_EQ(glyph::downsampleColumns(1), 1);
     EXPECT_EQ(glyph::downsampleColumns(7), 4);
@@ -92,8 +93,7 @@ TEST_P(CoverageOfABlock, GivesTheAlpha) {
     WorkDC work(6 * D, 6 * D, c.bitsPerPixel);
     work.black(D, D, D + c.inkColumns, 2 * D);
     Frame frame(8, 8);
-    glyph::rasterizeGlyphBitmap(work.dc(), 6 * D, 6 * D, 0, 0, frame.image(), RGB(200, 100, 50),
-                                1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 6 * D, .height = 6 * D, .destX = 0, .destY = 0, .colour = RGB(200, 100, 50), .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.alpha(1, 1), c.coverage);
     if (c.coverage) {
         EXPECT_EQ(frame.at(1, 1)[1], 200);
@@ -119,7 +119,7 @@ TEST(Rasterize4x, LeavesTheLastTwoRowsAndColumnsOut) {
     WorkDC work(24, 24);
     work.black(0, 0, 24, 24);
     Frame frame(10, 10);
-    glyph::rasterizeGlyphBitmap(work.dc(), 24, 24, 2, 3, frame.image(), RGB(1, 1, 1), 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 24, .height = 24, .destX = 2, .destY = 3, .colour = RGB(1, 1, 1), .normal = 1, .opacity = 1.0f});
     int l, t, r, b;
     ASSERT_TRUE(frame.inkBox(l, t, r, b));
     EXPECT_EQ(l, 2);
@@ -135,7 +135,7 @@ TEST(Rasterize8x, DrawsTheWholeBox) {
     WorkDC work(24, 16);
     work.black(0, 0, 24, 16);
     Frame frame(10, 10);
-    glyph::rasterizeGlyphBitmap(work.dc(), 24, 16, 2, 3, frame.image(), RGB(1, 1, 1), 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 24, .height = 16, .destX = 2, .destY = 3, .colour = RGB(1, 1, 1), .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.inkedPixels(), 6);
     EXPECT_EQ(frame.alpha(4, 4), 255);
 }
@@ -145,7 +145,7 @@ TEST(Rasterize8x, EveryBoxPixelGoesThroughTheBlend) {
     useOversampling(8);
     WorkDC work(16, 16);  // all white: coverage 0 everywhere
     Frame frame(4, 4);
-    glyph::rasterizeGlyphBitmap(work.dc(), 16, 16, 0, 0, frame.image(), RGB(9, 9, 9), 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 16, .height = 16, .destX = 0, .destY = 0, .colour = RGB(9, 9, 9), .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.alphaSum(), 0);
     // A transparent pixel blended at coverage 0 takes the colour.
     EXPECT_EQ(frame.at(1, 1)[1], 9);
@@ -158,7 +158,7 @@ TEST(Rasterize4x, APairStraddlingTheLeftEdgeIsNotDrawn) {
     WorkDC work(32, 16);
     work.black(0, 0, 32, 16);
     Frame frame(8, 4);
-    glyph::rasterizeGlyphBitmap(work.dc(), 32, 16, -1, 0, frame.image(), RGB(1, 1, 1), 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 32, .height = 16, .destX = -1, .destY = 0, .colour = RGB(1, 1, 1), .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.alpha(0, 0), 0);  // right pixel of the pair whose left is at -1
     EXPECT_EQ(frame.alpha(1, 0), 255);
     EXPECT_EQ(frame.alpha(4, 0), 255);
@@ -171,7 +171,7 @@ TEST(Rasterize4x, TheRightPixelNeedsRoomInTheImage) {
     WorkDC work(32, 16);
     work.black(0, 0, 32, 16);
     Frame frame(3, 2);
-    glyph::rasterizeGlyphBitmap(work.dc(), 32, 16, 0, 0, frame.image(), RGB(1, 1, 1), 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 32, .height = 16, .destX = 0, .destY = 0, .colour = RGB(1, 1, 1), .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.alpha(0, 0), 255);
     EXPECT_EQ(frame.alpha(1, 0), 255);
     EXPECT_EQ(frame.alpha(2, 0), 255);
@@ -185,7 +185,7 @@ TEST(Rasterize4x, InvertedModeCutsTheGlyphOutOfTheBox) {
     Frame frame(6, 6);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) frame.at(x, y)[0] = 200;
-    glyph::rasterizeGlyphBitmap(work.dc(), 24, 24, 0, 0, frame.image(), RGB(5, 6, 7), 0, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 24, .height = 24, .destX = 0, .destY = 0, .colour = RGB(5, 6, 7), .normal = 0, .opacity = 1.0f});
     EXPECT_EQ(frame.alpha(1, 1), 0);    // inside the glyph: a hole
     EXPECT_EQ(frame.alpha(0, 0), 255);  // the box around it
     EXPECT_EQ(frame.alpha(5, 5), 200);  // outside the drawn part of the box
@@ -196,14 +196,14 @@ TEST(Rasterize, IgnoresBadArguments) {
     useOversampling(4);
     WorkDC work(8, 8);
     Frame frame(4, 4);
-    glyph::rasterizeGlyphBitmap(nullptr, 8, 8, 0, 0, frame.image(), 0, 1, 1.0f);
-    glyph::rasterizeGlyphBitmap(work.dc(), -8, 8, 0, 0, frame.image(), 0, 1, 1.0f);
-    glyph::rasterizeGlyphBitmap(work.dc(), 8, 8, 0, 0, glyph::OutputImage{}, 0, 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = nullptr, .width = 8, .height = 8, .destX = 0, .destY = 0, .colour = 0, .normal = 1, .opacity = 1.0f});
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = -8, .height = 8, .destX = 0, .destY = 0, .colour = 0, .normal = 1, .opacity = 1.0f});
+    glyph::rasterizeGlyphBitmap(glyph::OutputImage{}, {.dc = work.dc(), .width = 8, .height = 8, .destX = 0, .destY = 0, .colour = 0, .normal = 1, .opacity = 1.0f});
     EXPECT_EQ(frame.alphaSum(), 0);
     // Asking for more samples than the bitmap holds reads the outside as ink,
     // as the pixel call answers there; it must not read past the store.
     Frame wide(8, 8);
-    glyph::rasterizeGlyphBitmap(work.dc(), 32, 32, 0, 0, wide.image(), 0, 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(wide.image(), {.dc = work.dc(), .width = 32, .height = 32, .destX = 0, .destY = 0, .colour = 0, .normal = 1, .opacity = 1.0f});
     EXPECT_GT(wide.alphaSum(), 0);
 }
 
@@ -227,8 +227,9 @@ TEST_P(LimitedRasterize, RevealsTheLine) {
     WorkDC work(14 * D, 6 * D);
     work.black(0, 0, 14 * D, 6 * D);
     Frame frame(16, 8);
-    glyph::rasterizeGlyphBitmapLimited(work.dc(), 14 * D, 6 * D, 0, 0, frame.image(),
-                                       RGB(1, 1, 1), 1, -c.progress, 0, 0, 12, 4, c.slope);
+    glyph::rasterizeGlyphBitmapLimited(
+        frame.image(), {.dc = work.dc(), .width = 14 * D, .height = 6 * D, .colour = RGB(1, 1, 1), .opacity = -c.progress},
+        {.lineWidth = 12, .lineHeight = 4, .slope = c.slope});
     EXPECT_GE(frame.inkedPixels(), c.minInk);
     EXPECT_LE(frame.inkedPixels(), c.maxInk);
 }
@@ -250,8 +251,9 @@ TEST(LimitedRasterize, BlendsAtFullOpacity) {
     WorkDC work(32, 8);
     work.black(0, 0, 32, 8);
     Frame frame(4, 2);
-    glyph::rasterizeGlyphBitmapLimited(work.dc(), 32, 8, 0, 0, frame.image(), RGB(1, 1, 1), 1,
-                                       -0.5f, 0, 0, 4, 1, 1.0f);
+    glyph::rasterizeGlyphBitmapLimited(
+        frame.image(), {.dc = work.dc(), .width = 32, .height = 8, .colour = RGB(1, 1, 1), .opacity = -0.5f},
+        {.lineWidth = 4, .lineHeight = 1, .slope = 1.0f});
     EXPECT_EQ(frame.alpha(0, 0), 255);
     EXPECT_EQ(frame.alpha(1, 0), 255);
     EXPECT_EQ(frame.alpha(2, 0), 0);
@@ -274,7 +276,7 @@ TEST_P(SquareArea, CoverageOfAFilledSquareIsItsArea) {
     WorkDC work(14 * D, 14 * D);
     glyph::fillOutline(work.dc(), 12.0f, 0.0f, &outline, 0.0f, 0.0f);
     Frame frame(16, 16);
-    glyph::rasterizeGlyphBitmap(work.dc(), 14 * D, 14 * D, 0, 0, frame.image(), 0, 1, 1.0f);
+    glyph::rasterizeGlyphBitmap(frame.image(), {.dc = work.dc(), .width = 14 * D, .height = 14 * D, .destX = 0, .destY = 0, .colour = 0, .normal = 1, .opacity = 1.0f});
     // The one-pixel pen adds a sample around the edge.
     const double area = frame.alphaSum() / 255.0;
     EXPECT_NEAR(area, 100.0, 100.0 * 0.1) << "D=" << D;
@@ -283,5 +285,47 @@ TEST_P(SquareArea, CoverageOfAFilledSquareIsItsArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, SquareArea, ::testing::Values(4, 8));
+
+
+// A glyph too large for one work bitmap is reduced band by band; the bands
+// together must draw exactly what the whole bitmap draws: every output row,
+// the 4x path's last two rows left out of the whole box only, and the reveal
+// limit measured from the box's top.
+TEST(RasterizeGlyphBand, BandsDrawExactlyWhatTheWholeBitmapDraws) {
+    SettingsScope scope;
+    constexpr int W = 72, H = 80;
+    auto ink = [](int x, int y) { return ((x - 36) * (x - 36) + (y - 40) * (y - 40) < 900) != ((x * 7 + y * 3) % 11 < 3); };
+    for (int D : {4, 8}) {
+        for (bool limited : {false, true}) {
+            useOversampling(D);
+            WorkDC whole(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (ink(x, y)) whole.pixel(x, y, RGB(0, 0, 0));
+            const glyph::RevealArgs reveal{.revealOffset = 2, .lineTop = 1, .lineWidth = 9, .lineHeight = 20, .slope = 0.5f};
+            const float opacity = limited ? -0.6f : 0.8f;
+            Frame expected(30, 30), banded(30, 30);
+            const glyph::CoverageArgs args{.dc = whole.dc(), .width = W, .height = H, .destX = 3, .destY = 2,
+                                           .colour = RGB(10, 200, 30), .normal = 1, .opacity = opacity};
+            if (limited)
+                glyph::rasterizeGlyphBitmapLimited(expected.image(), args, reveal);
+            else
+                glyph::rasterizeGlyphBitmap(expected.image(), args);
+            for (int top = 0; top < H; top += 24) {
+                const int rows = std::min(24, H - top);
+                WorkDC band(W, rows);
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < W; ++x)
+                        if (ink(x, top + y)) band.pixel(x, y, RGB(0, 0, 0));
+                glyph::CoverageArgs part = args;
+                part.dc = band.dc();
+                part.height = rows;
+                glyph::rasterizeGlyphBand(banded.image(), part, top, H, limited ? &reveal : nullptr);
+            }
+            EXPECT_GT(expected.alphaSum(), 0) << D;
+            EXPECT_EQ(banded.bytes, expected.bytes) << "D=" << D << (limited ? " limited" : "");
+        }
+    }
+}
 
 }  // namespace

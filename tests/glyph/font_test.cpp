@@ -21,7 +21,7 @@ class TabAdvance : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabAdvance, MovesToTheNextStop) {
     SettingsScope scope;
-    glyph::glyphSettings().renderScale = GetParam().renderScale;
+    glyph::detail::writableGlyphSettings().renderScale = GetParam().renderScale;
     EXPECT_EQ(glyph::tabAdvance(GetParam().pen), GetParam().advance);
 }
 
@@ -91,7 +91,7 @@ class FormatPixelHeight : public ::testing::TestWithParam<HeightCase> {};
 
 TEST_P(FormatPixelHeight, Truncates) {
     SettingsScope scope;
-    glyph::glyphSettings().renderScale = GetParam().renderScale;
+    glyph::detail::writableGlyphSettings().renderScale = GetParam().renderScale;
     EXPECT_EQ(glyph::formatPixelHeight(format(0, 240, "Arial"), 96, GetParam().factor),
               GetParam().pixels);
 }
@@ -162,7 +162,7 @@ TEST(MeasureCharAdvance, MeasuresEachCharacterInItsOwnFont) {
     EXPECT_EQ(glyph::measureCharAdvance(doc.hwnd(), 3, 0), 0);   // no such line
     EXPECT_EQ(glyph::measureCharAdvance(nullptr, 0, 0), 0);
 
-    glyph::glyphSettings().renderScale = 0.5;  // fonts and stops at half size
+    glyph::detail::writableGlyphSettings().renderScale = 0.5;  // fonts and stops at half size
     EXPECT_LE(glyph::measureCharAdvance(doc.hwnd(), 0, 0), w / 2 + 1);
     EXPECT_GE(glyph::measureCharAdvance(doc.hwnd(), 0, 0), w / 2 - 1);
 }

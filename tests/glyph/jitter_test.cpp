@@ -30,7 +30,7 @@ struct Generator {
 constexpr int kLine = 2, kIndex = 3, kWidth = 720, kX = 100;
 
 glyph::JitterSettings& jitter() {
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.frameIndex = 10;
     j.speed = 0.5f;
     j.frequency = 2.0f;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ColorJitter, WaveAtStrength100ClampsEachChannel) {
     SettingsScope scope;
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.colorType = 4;
     j.colorValue = 100.0f;  // phase 0: k = 100
     COLORREF c = RGB(200, 200, 200);
@@ -154,7 +154,7 @@ TEST(ColorJitter, WaveAtStrength100ClampsEachChannel) {
 
 TEST(ChaosJitters, SpeedZeroRepeatsEveryFrameAndSpeedHalfEverySecond) {
     SettingsScope scope;
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.offsetType = 2;
     j.offsetValue = 30.0f;
     auto at = [&](int frame) {
@@ -175,7 +175,7 @@ TEST(ChaosJitters, SpeedZeroRepeatsEveryFrameAndSpeedHalfEverySecond) {
 
 TEST(ChaosJump, StaysWithinTheFrameWidth) {
     SettingsScope scope;
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.offsetType = 2;
     j.offsetValue = 100.0f;
     j.speed = 1.0f;
@@ -191,7 +191,7 @@ TEST(ChaosJump, StaysWithinTheFrameWidth) {
 
 TEST(RunningScale, StaysOneWhereTheSineIsNotPositive) {
     SettingsScope scope;
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.scaleType = 6;
     j.scaleValue = 50.0f;
     j.frequency = 10.0f;  // one radian per character
@@ -210,7 +210,7 @@ TEST(RunningScale, StaysOneWhereTheSineIsNotPositive) {
 
 TEST(Jitters, AZeroWidthFrameGivesNoNonsense) {
     SettingsScope scope;
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.offsetType = 5;
     j.offsetValue = 10.0f;
     j.frequency = 1.0f;
@@ -230,7 +230,7 @@ TEST(Jitters, TheMorphingRulesComputeInSinglePrecision) {
     j.rotationType = 4;
     j.rotationAmount = 30.0f;
     const float typing = glyph::rotationJitter(kLine, kIndex, kWidth, kX);
-    glyph::glyphSettings().rules = glyph::EngineRules::Morphing;
+    glyph::detail::writableGlyphSettings().rules = glyph::EngineRules::Morphing;
     const float morphing = glyph::rotationJitter(kLine, kIndex, kWidth, kX);
     EXPECT_NEAR(typing, morphing, 1e-3);
     const float phase = 100.0f / 720.0f * 2.0f + 5.0f + 7.0f;

@@ -34,14 +34,13 @@ struct Line {
             pen += advances.back();
         }
         entry = glyph::LineEntry{pen, 40, 0, 0, 0, 0, 40};
-        glyph::glyphSettings().lineTable = &entry;
-        glyph::glyphSettings().lineCount = 1;
+        glyph::detail::writableGlyphSettings().lineTable = &entry;
+        glyph::detail::writableGlyphSettings().lineCount = 1;
     }
     Frame draw(float x, float skip = 0.0f, int invertAfterTab = 0, int invertLine = 0,
                int mode = 0, double density = 0.0, float opacity = 1.0f) const {
         Frame f(kW, kH);
-        glyph::drawLine(doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10.0f, x, skip, invertAfterTab,
-                        invertLine, mode, density, opacity, 1.0f / 40.0f);
+        glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .y = 10.0f, .x = x, .skip = skip, .invertAfterTab = invertAfterTab, .invertLine = invertLine, .randomInvertMode = mode, .density = density, .opacity = opacity, .slope = 1.0f / 40.0f});
         return f;
     }
     LayoutWindow doc;
@@ -87,7 +86,7 @@ TEST(DrawLine, LetterModeFollowsTheDensity) {
 
 TEST(DrawLine, RandomInversionDrawsOneNumberPerLetterFromTheLineSeed) {
     SettingsScope scope;
-    glyph::glyphSettings().invertSeed = 17;
+    glyph::detail::writableGlyphSettings().invertSeed = 17;
     Line line("abcd efgh");
     const Frame plain = line.draw(10);
     const Frame inverted = line.draw(10, 0, 0, 1);
@@ -114,7 +113,7 @@ TEST(DrawLine, RandomInversionDrawsOneNumberPerLetterFromTheLineSeed) {
 
 TEST(DrawLine, WordModeDrawsOncePerWord) {
     SettingsScope scope;
-    glyph::glyphSettings().invertSeed = 3;
+    glyph::detail::writableGlyphSettings().invertSeed = 3;
     // (A period would end the line here: Arial draws it as a plain square,
     // which goes through the text fallback.)
     Line line("ab cd,ef");
@@ -160,12 +159,12 @@ TEST(DrawLine, ANegativeSkipDrawsFromTheFirstCharacter) {
 
 TEST(DrawLine, CharScaleTwoDoublesSizeAndSpacing) {
     SettingsScope scope;
-    glyph::glyphSettings().highQuality = true;
-    glyph::glyphSettings().oversampling = 4;
+    glyph::detail::writableGlyphSettings().highQuality = true;
+    glyph::detail::writableGlyphSettings().oversampling = 4;
     glyph::buildNibbleCountTable();
     Line line("HH", 30);
     const Frame one = line.draw(10);
-    glyph::glyphSettings().charScale = 2.0f;
+    glyph::detail::writableGlyphSettings().charScale = 2.0f;
     const Frame two = line.draw(10);
     int l1, t1, r1, b1, l2, t2, r2, b2;
     ASSERT_TRUE(one.inkBox(l1, t1, r1, b1));
@@ -177,11 +176,11 @@ TEST(DrawLine, CharScaleTwoDoublesSizeAndSpacing) {
 
 TEST(DrawLine, ScaleWithoutMoveKeepsTheSpacing) {
     SettingsScope scope;
-    glyph::glyphSettings().highQuality = true;
-    glyph::glyphSettings().oversampling = 4;
+    glyph::detail::writableGlyphSettings().highQuality = true;
+    glyph::detail::writableGlyphSettings().oversampling = 4;
     glyph::buildNibbleCountTable();
     Line line("HxH", 30);
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.scaleType = 4;  // wave with phase 0: 1 + value x 0.1
     j.scaleValue = 5.0f;
     j.scaleWithoutMove = 1;
@@ -219,7 +218,7 @@ TEST(DrawLine, ATurnedFallbackCharacterTurnsInItsOwnCell) {
     // Blanks draw nothing and make the line wide: an l turned about the
     // middle of the line would swing far off its place.
     Line line("            l");
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     // Running rotation: sin(index x frequency x 0.1) is 1 for the l, index 12.
     j.rotationType = 6;
     j.rotationAmount = 30.0f;
@@ -249,7 +248,7 @@ TEST(DrawLine, ARevealOpacityUncoversTheLineFromTheLeft) {
 TEST(DrawLine, JittersFollowEachCharacter) {
     SettingsScope scope;
     Line line("wave");
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.offsetType = 6;  // chaos wave: a different height per character
     j.offsetValue = 3.0f;
     j.frequency = 10.0f;
@@ -265,21 +264,20 @@ TEST(DrawLine, NothingWithoutAWindowOrALine) {
     SettingsScope scope;
     Line line("abc");
     Frame f(kW, kH);
-    glyph::drawLine(nullptr, kW, kH, kW, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 4, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW - 1, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = nullptr, .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 4, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW - 1}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     EXPECT_EQ(f.alphaSum(), 0);
     // Nonsense positions and skips draw what they can and no more.
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), -1, 10, 10, 0, 0, 0, 0, 0, 1, 1);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10, 10, 1e30f, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = -1, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 1e30f, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     EXPECT_EQ(f.alphaSum(), 0);
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, std::nanf(""), 1e20f,
-                    std::nanf(""), 1, 1, 2, 2.0, -5.0f, std::nanf(""));
-    glyph::glyphSettings().lineTable = nullptr;  // no line record: width and height 0
-    glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = std::nanf(""), .x = 1e20f, .skip = std::nanf(""), .invertAfterTab = 1, .invertLine = 1, .randomInvertMode = 2, .density = 2.0, .opacity = -5.0f, .slope = std::nanf("")});
+    glyph::detail::writableGlyphSettings().lineTable = nullptr;  // no line record: width and height 0
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     // Even without a window the line's seed is set.
-    glyph::glyphSettings().invertSeed = 40;
-    glyph::drawLine(nullptr, kW, kH, kW, f.bytes.data(), 2, 10, 10, 0, 0, 0, 0, 0, 1, 1);
+    glyph::detail::writableGlyphSettings().invertSeed = 40;
+    glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = nullptr, .lineIndex = 2, .y = 10, .x = 10, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0, .opacity = 1, .slope = 1});
     unsigned x = 42u * 214013u + 2531011u;
     EXPECT_EQ(crt::rand(), static_cast<int>((x >> 16) & 0x7FFF));
 }
@@ -288,8 +286,8 @@ TEST(DrawLine, APhraseLooksTheSameOnEveryPath) {
     int64_t ink[3] = {0, 0, 0};
     for (int path = 0; path < 3; ++path) {
         SettingsScope scope;
-        glyph::glyphSettings().highQuality = path > 0;
-        glyph::glyphSettings().oversampling = path == 2 ? 8 : 4;
+        glyph::detail::writableGlyphSettings().highQuality = path > 0;
+        glyph::detail::writableGlyphSettings().oversampling = path == 2 ? 8 : 4;
         glyph::buildNibbleCountTable();
         // A serif face: Arial's l is a plain rectangle, and the line would
         // end at the first one.
@@ -316,10 +314,10 @@ TEST(DrawLine, APhraseLooksTheSameOnEveryPath) {
 // stays of the same order as the plain line's.
 TEST(DrawLine, EveryJitterTypeDrawsTheLine) {
     SettingsScope scope;
-    glyph::glyphSettings().highQuality = true;
-    glyph::glyphSettings().oversampling = 8;
+    glyph::detail::writableGlyphSettings().highQuality = true;
+    glyph::detail::writableGlyphSettings().oversampling = 8;
     glyph::buildNibbleCountTable();
-    glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+    glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
     j.frameIndex = 12;
     j.speed = 0.3f;
     j.frequency = 4.0f;
@@ -330,14 +328,13 @@ TEST(DrawLine, EveryJitterTypeDrawsTheLine) {
     std::vector<glyph::LineEntry> table;
     Line line(text, 26, "Liberation Serif");
     table.assign(rows, line.entry);
-    glyph::glyphSettings().lineTable = table.data();
-    glyph::glyphSettings().lineCount = rows;
+    glyph::detail::writableGlyphSettings().lineTable = table.data();
+    glyph::detail::writableGlyphSettings().lineCount = rows;
     int64_t plain = 0;
     int row = 0;
     auto drawRow = [&](const char* what) {
         Frame f(kW, kH);
-        glyph::drawLine(line.doc.hwnd(), kW, kH, kW, f.bytes.data(), 0, 5.0f, 10.0f, 0, 0, 0, 0,
-                        0.0, 1.0f, 1.0f);
+        glyph::drawLine(glyph::OutputImage{f.bytes.data(), kW, kH, kW}, {.layoutWindow = line.doc.hwnd(), .lineIndex = 0, .y = 5.0f, .x = 10.0f, .skip = 0, .invertAfterTab = 0, .invertLine = 0, .randomInvertMode = 0, .density = 0.0, .opacity = 1.0f, .slope = 1.0f});
         if (row == 0) plain = f.alphaSum();
         EXPECT_GT(f.alphaSum(), plain / 3) << what;
         EXPECT_LT(f.alphaSum(), plain * 3) << what;

@@ -19,7 +19,7 @@ using glyphtest::SettingsScope;
 enum class Path { Direct, Over4, Over8 };
 
 void usePath(Path p) {
-    glyph::GlyphRenderSettings& s = glyph::glyphSettings();
+    glyph::GlyphRenderSettings& s = glyph::detail::writableGlyphSettings();
     s.highQuality = p != Path::Direct;
     s.oversampling = p == Path::Over8 ? 8 : 4;
     glyph::buildNibbleCountTable();
@@ -30,8 +30,7 @@ const char* pathName(Path p) { return p == Path::Direct ? "direct" : p == Path::
 // Draws character `index` of line 0 at (x, y) with a line height of 40.
 void draw(Frame& f, HWND w, int index, float x, float y, int inverted = 0, float angle = 0.0f,
           float opacity = 1.0f) {
-    glyph::drawChar(w, f.width, f.height, f.pixelsPerRow, f.bytes.data(), 0, index, 30, 40, x, y,
-                    inverted, opacity, angle);
+    glyph::drawChar(glyph::OutputImage{f.bytes.data(), f.width, f.height, f.pixelsPerRow}, {.layoutWindow = w, .lineIndex = 0, .charIndex = index, .cellWidth = 30, .lineHeight = 40, .x = x, .y = y, .inverted = inverted, .opacity = opacity, .angle = angle});
 }
 
 class DrawChar : public ::testing::TestWithParam<Path> {};
@@ -76,8 +75,8 @@ TEST_P(DrawChar, BlanksDrawNothing) {
     draw(frame, doc.hwnd(), 1, 5.0f, 5.0f);   // tab
     draw(frame, doc.hwnd(), 3, 5.0f, 5.0f);   // paragraph break: the end of the text here
     draw(frame, doc.hwnd(), 90, 5.0f, 5.0f);  // beyond the text
-    glyph::drawChar(doc.hwnd(), 40, 60, 40, frame.bytes.data(), 5, 0, 30, 40, 5, 5, 0, 1, 0);
-    glyph::drawChar(nullptr, 40, 60, 40, frame.bytes.data(), 0, 2, 30, 40, 5, 5, 0, 1, 0);
+    glyph::drawChar(glyph::OutputImage{frame.bytes.data(), 40, 60, 40}, {.layoutWindow = doc.hwnd(), .lineIndex = 5, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 5, .y = 5, .inverted = 0, .opacity = 1, .angle = 0});
+    glyph::drawChar(glyph::OutputImage{frame.bytes.data(), 40, 60, 40}, {.layoutWindow = nullptr, .lineIndex = 0, .charIndex = 2, .cellWidth = 30, .lineHeight = 40, .x = 5, .y = 5, .inverted = 0, .opacity = 1, .angle = 0});
     EXPECT_EQ(frame.bytes, before);
 }
 
@@ -207,7 +206,7 @@ TEST(DrawChar, AHyphenGoesThroughTheFallbackAtTheUnjitteredPlace) {
         Frame still(80, 80), jittered(80, 80);
         draw(still, doc.hwnd(), 0, 20.0f, 10.0f);
         draw(still, doc.hwnd(), 1, 40.0f, 10.0f);
-        glyph::JitterSettings& j = glyph::glyphSettings().jitter;
+        glyph::JitterSettings& j = glyph::detail::writableGlyphSettings().jitter;
         j.offsetType = 2;  // chaos jump
         j.offsetValue = 20.0f;
         draw(jittered, doc.hwnd(), 0, 20.0f, 10.0f);
@@ -238,7 +237,7 @@ TEST(DrawChar, CharScaleAndTheScaleJitterEnlargeTheGlyph) {
     usePath(Path::Over4);
     Frame one(120, 120), two(120, 120);
     draw(one, doc.hwnd(), 0, 10.0f, 10.0f);
-    glyph::glyphSettings().charScale = 2.0f;
+    glyph::detail::writableGlyphSettings().charScale = 2.0f;
     draw(two, doc.hwnd(), 0, 10.0f, 10.0f);
     EXPECT_NEAR(two.alphaSum(), 4.0 * one.alphaSum(), one.alphaSum() * 0.4);
 }
@@ -249,10 +248,8 @@ TEST(DrawCharPerspective, ForeshortensAcross) {
     usePath(Path::Over4);
     Frame plain(80, 80), narrow(80, 80), off(80, 80);
     draw(plain, doc.hwnd(), 0, 10.0f, 10.0f);
-    glyph::drawCharPerspective(doc.hwnd(), 80, 80, 80, narrow.bytes.data(), 0, 0, 30, 40, 10.0f,
-                               10.0f, 0, 1.0f, 0.0f, 12345, 1, 0.5f, 0.0f, 0.0f);
-    glyph::drawCharPerspective(doc.hwnd(), 80, 80, 80, off.bytes.data(), 0, 0, 30, 40, 10.0f,
-                               10.0f, 0, 1.0f, 0.0f, 0, 0, 0.5f, 1.0f, 1.0f);
+    glyph::drawCharPerspective(glyph::OutputImage{narrow.bytes.data(), 80, 80, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10.0f, .y = 10.0f, .inverted = 0, .opacity = 1.0f, .angle = 0.0f}, {.unused = 12345, .perspective = 1, .horizontalScale = 0.5f, .tilt = 0.0f, .extraAngle = 0.0f});
+    glyph::drawCharPerspective(glyph::OutputImage{off.bytes.data(), 80, 80, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10.0f, .y = 10.0f, .inverted = 0, .opacity = 1.0f, .angle = 0.0f}, {.unused = 0, .perspective = 0, .horizontalScale = 0.5f, .tilt = 1.0f, .extraAngle = 1.0f});
     int l, t, r, b, l2, t2, r2, b2;
     ASSERT_TRUE(plain.inkBox(l, t, r, b));
     ASSERT_TRUE(narrow.inkBox(l2, t2, r2, b2));
@@ -282,9 +279,7 @@ protected:
     }
     int at(Frame& f, HFONT font, unsigned char c, float size, int ascent, float opacity,
            float angle = 0.0f) {
-        return glyph::drawGlyphAt(font, memory, c, size, ascent, RGB(0, 255, 0), doc->hwnd(),
-                                  f.width, f.height, f.pixelsPerRow, f.bytes.data(), 60, 40, 10.0f,
-                                  5.0f, 0, opacity, 10, 1.0f / 40.0f, angle);
+        return glyph::drawGlyphAt(glyph::OutputImage{f.bytes.data(), f.width, f.height, f.pixelsPerRow}, {.font = font, .memoryDC = memory, .character = c, .size = size, .ascent = ascent, .colour = RGB(0, 255, 0), .layoutWindow = doc->hwnd(), .lineWidth = 60, .lineHeight = 40, .x = 10.0f, .y = 5.0f, .inverted = 0, .opacity = opacity, .revealOffset = 10, .slope = 1.0f / 40.0f, .angle = angle});
     }
     SettingsScope scope;
     HDC screen = nullptr, memory = nullptr;
@@ -301,8 +296,7 @@ TEST_F(DrawGlyphAt, ReportsCharactersWithoutAnOutline) {
     EXPECT_EQ(frame.alphaSum(), 0);
     EXPECT_EQ(at(frame, f, 'k', 32, 29, 1.0f), 1);
     EXPECT_GT(frame.alphaSum(), 0);
-    EXPECT_EQ(glyph::drawGlyphAt(f, memory, 'k', 32, 29, 0, nullptr, 80, 60, 80,
-                                 frame.bytes.data(), 60, 40, 0, 0, 0, 1, 0, 0, 0),
+    EXPECT_EQ(glyph::drawGlyphAt(glyph::OutputImage{frame.bytes.data(), 80, 60, 80}, {.font = f, .memoryDC = memory, .character = 'k', .size = 32, .ascent = 29, .colour = 0, .layoutWindow = nullptr, .lineWidth = 60, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .revealOffset = 0, .slope = 0, .angle = 0}),
               1);
     DeleteObject(f);
 }
@@ -335,11 +329,9 @@ TEST(DrawCharFallback, DrawsTheCharacterAsTextUprightAndTurned) {
     SettingsScope scope;
     LayoutWindow doc(rtfText("-", "Arial", 48, RGB(200, 0, 0)));
     Frame upright(80, 60), turned(80, 60);
-    glyph::drawCharFallback(doc.hwnd(), 80, 60, 80, upright.bytes.data(), 0, 0, 30, 40, 10, 5, 0,
-                            1.0f, 0.0f, nullptr);
+    glyph::drawCharFallback(glyph::OutputImage{upright.bytes.data(), 80, 60, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 0, .opacity = 1.0f, .angle = 0.0f, .scratch = nullptr});
     std::vector<uint8_t> scratch(80 * 60 * 4, 0);
-    glyph::drawCharFallback(doc.hwnd(), 80, 60, 80, turned.bytes.data(), 0, 0, 30, 40, 10, 5, 0,
-                            1.0f, 90.0f, scratch.data());
+    glyph::drawCharFallback(glyph::OutputImage{turned.bytes.data(), 80, 60, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 0, .opacity = 1.0f, .angle = 90.0f, .scratch = scratch.data()});
     int l, t, r, b, l2, t2, r2, b2;
     ASSERT_TRUE(upright.inkBox(l, t, r, b));
     ASSERT_TRUE(turned.inkBox(l2, t2, r2, b2));
@@ -353,17 +345,13 @@ TEST(DrawCharFallback, InvertedFillsTheAdvanceAroundTheCharacter) {
     SettingsScope scope;
     LayoutWindow doc(rtfText("-", "Arial", 48));
     Frame frame(80, 60);
-    glyph::drawCharFallback(doc.hwnd(), 80, 60, 80, frame.bytes.data(), 0, 0, 30, 40, 10, 5, 1,
-                            1.0f, 0.0f, nullptr);
+    glyph::drawCharFallback(glyph::OutputImage{frame.bytes.data(), 80, 60, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 1, .opacity = 1.0f, .angle = 0.0f, .scratch = nullptr});
     // Column 10 is inside the advance: the box; beyond the advance nothing.
     EXPECT_EQ(frame.alpha(10, 10), 255);
     EXPECT_EQ(frame.alpha(75, 10), 0);
-    glyph::drawCharFallback(doc.hwnd(), 80, 60, 80, frame.bytes.data(), 0, 0, 30, 40, 10, 5, 1,
-                            1.0f, 0.0f, nullptr);
-    glyph::drawCharFallback(nullptr, 80, 60, 80, frame.bytes.data(), 0, 0, 30, 40, 10, 5, 1, 1.0f,
-                            0.0f, nullptr);
-    glyph::drawCharFallback(doc.hwnd(), 80, 60, 10, frame.bytes.data(), 0, 0, 30, 40, 10, 5, 1,
-                            1.0f, 0.0f, nullptr);  // rows shorter than the image: refused
+    glyph::drawCharFallback(glyph::OutputImage{frame.bytes.data(), 80, 60, 80}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 1, .opacity = 1.0f, .angle = 0.0f, .scratch = nullptr});
+    glyph::drawCharFallback(glyph::OutputImage{frame.bytes.data(), 80, 60, 80}, {.layoutWindow = nullptr, .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 1, .opacity = 1.0f, .angle = 0.0f, .scratch = nullptr});
+    glyph::drawCharFallback(glyph::OutputImage{frame.bytes.data(), 80, 60, 10}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 5, .inverted = 1, .opacity = 1.0f, .angle = 0.0f, .scratch = nullptr});  // rows shorter than the image: refused
 }
 
 TEST(Renderers, NonsenseArgumentsDrawNothingOrSomethingButNeverFail) {
@@ -375,28 +363,24 @@ TEST(Renderers, NonsenseArgumentsDrawNothingOrSomethingButNeverFail) {
         Frame f(50, 50);
         const float nan = std::nanf("");
         for (int i = 0; i < 3; ++i) {
-            glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, i, -30, -40, nan, 1e30f, 0,
-                            1.0f, nan);
-            glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, i, 1 << 30, 1 << 30, -1e9f,
-                            3e9f, 1, -7.0f, 1e9f);
-            glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, i, 30, 40, 10, 10, 0, 1.0f,
-                            0.0f);
-            glyph::drawChar(doc.hwnd(), 0, 50, 0, f.bytes.data(), 0, i, 30, 40, 10, 10, 0, 1, 0);
-            glyph::drawChar(doc.hwnd(), 50, 50, 50, nullptr, 0, i, 30, 40, 10, 10, 0, 1, 0);
-            glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, i, 30, 40, 10, 10, 0, 1,
-                            std::numeric_limits<float>::infinity());
+            glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = -30, .lineHeight = -40, .x = nan, .y = 1e30f, .inverted = 0, .opacity = 1.0f, .angle = nan});
+            glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = 1 << 30, .lineHeight = 1 << 30, .x = -1e9f, .y = 3e9f, .inverted = 1, .opacity = -7.0f, .angle = 1e9f});
+            glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 10, .inverted = 0, .opacity = 1.0f, .angle = 0.0f});
+            glyph::drawChar(glyph::OutputImage{f.bytes.data(), 0, 50, 0}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 10, .inverted = 0, .opacity = 1, .angle = 0});
+            glyph::drawChar(glyph::OutputImage{nullptr, 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 10, .inverted = 0, .opacity = 1, .angle = 0});
+            glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = i, .cellWidth = 30, .lineHeight = 40, .x = 10, .y = 10, .inverted = 0, .opacity = 1, .angle = std::numeric_limits<float>::infinity()});
         }
-        glyph::drawChar(huge.hwnd(), 50, 50, 50, f.bytes.data(), 0, 0, 30, 40, 0, 0, 0, 1, 0);
-        glyph::drawChar(huge.hwnd(), 50, 50, 50, f.bytes.data(), 0, 1, 30, 40, 0, 0, 0, 1, 33);
-        glyph::glyphSettings().renderScale = 1e12;
-        glyph::glyphSettings().charScale = -3.0f;
-        glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, 0, 30, 40, 0, 0, 0, 1, 0);
-        glyph::glyphSettings().renderScale = nan;
-        glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, 0, 30, 40, 0, 0, 0, 1, 0);
-        glyph::glyphSettings().oversampling = 0;
-        glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, 0, 30, 40, 0, 0, 0, 1, 0);
-        glyph::glyphSettings().oversampling = -8;
-        glyph::drawChar(doc.hwnd(), 50, 50, 50, f.bytes.data(), 0, 1, 30, 40, 0, 0, 0, 1, 0);
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = huge.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = huge.hwnd(), .lineIndex = 0, .charIndex = 1, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 33});
+        glyph::detail::writableGlyphSettings().renderScale = 1e12;
+        glyph::detail::writableGlyphSettings().charScale = -3.0f;
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
+        glyph::detail::writableGlyphSettings().renderScale = nan;
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
+        glyph::detail::writableGlyphSettings().oversampling = 0;
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 0, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
+        glyph::detail::writableGlyphSettings().oversampling = -8;
+        glyph::drawChar(glyph::OutputImage{f.bytes.data(), 50, 50, 50}, {.layoutWindow = doc.hwnd(), .lineIndex = 0, .charIndex = 1, .cellWidth = 30, .lineHeight = 40, .x = 0, .y = 0, .inverted = 0, .opacity = 1, .angle = 0});
     }
     SUCCEED();
 }

@@ -14,8 +14,8 @@ namespace glyphtest {
 
 // Puts the engine's settings back to their defaults around a test.
 struct SettingsScope {
-    SettingsScope() { glyph::glyphSettings() = glyph::GlyphRenderSettings{}; }
-    ~SettingsScope() { glyph::glyphSettings() = glyph::GlyphRenderSettings{}; }
+    SettingsScope() { glyph::detail::writableGlyphSettings() = glyph::GlyphRenderSettings{}; }
+    ~SettingsScope() { glyph::detail::writableGlyphSettings() = glyph::GlyphRenderSettings{}; }
 };
 
 // An output frame of 4-byte pixels, alpha first.

@@ -416,26 +416,18 @@ TEST(RenderProbe, HalfSizeWithAnInputLayerGetsCompleteInData) {
 
 // ---------------------------------------------------------------- input layer
 
-// The typing effect shows its input layer only when it cannot write its
-// interchange file: in a plug-in folder of the test's own, where
-// "stream.tmp" is a folder, every frame is the input layer as the host
-// handed it.
+// The probe plug-in's frame is its input layer as the host handed it.
 class InputLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!kHaveTyping) GTEST_SKIP() << "the typing plug-in is not part of this build";
         if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
         dir_ = cli::workDir("input");
-        plugins_ = dir_ + "/plugins";
-        fs::create_directories(plugins_ + "/stream.tmp");
-        for (const char* f : {"ZOLQuillarine.AEX", "ZOLQuillarine.DLL", "libzolplatform.so"})
-            fs::copy_file(fs::path(ZOL_BUILD_PLUGIN_DIR) / f, fs::path(plugins_) / f);
         project_ = dir_ + "/project.json";
-        cli::Result r = run({"new", "typing", "-o", project_, "--size", "32x24", "--duration", "10"});
+        cli::Result r = run({"new", ZOL_PROBE_PLUGIN, "-o", project_, "--size", "32x24", "--duration", "10"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
-    cli::Result run(const std::vector<std::string>& args) { return cli::run(args, {"ZOL_PLUGIN_DIR=" + plugins_}); }
+    cli::Result run(const std::vector<std::string>& args) { return cli::run(args); }
 
     // Makes a test picture or video with ffmpeg's test source.
     std::string source(const std::string& name, const std::string& lavfi, const std::string& extra = "") {
@@ -460,7 +452,7 @@ protected:
         return img.value_or(Image{});
     }
 
-    std::string dir_, plugins_, project_;
+    std::string dir_, project_;
     int counter_ = 0;
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/symbol_set.h"
+#include "library_api/SymbolSet.h"
 #include "library/About.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/script.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "library/HideRichApi.h"
+#include "library_api/HideRichApi.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/richedit/richedit.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "framework/library_binding.h"
-#include "framework/symbol_set.h"
+#include "library_api/SymbolSet.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/winapi.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/morphing/morphing_record.h"
+#include "effects/typing/typing_record.h"
 #include "fake_host.h"
 #include "framework/library_binding.h"
 #include "framework/module_paths.h"

@@ -401,4 +401,80 @@ TEST(TypingRender, InvertOptionsAndJittersChangeThePicture) {
     }
 }
 
+
+// Paths of the glyph engine as the host selects them.
+struct PathRow {
+    const char* name;
+    PF_Quality quality;
+    const char* highQuality;  // "Hight Quality of Antialiasing"
+};
+constexpr PathRow kPaths[] = {{"4x", PF_Quality_HI, "off"}, {"8x", PF_Quality_HI, "on"}, {"direct", PF_Quality_LO, "off"}};
+
+// An 800-point capital is far larger than any work bitmap the engine holds
+// at once on the oversampled paths; it must still draw, with about the ink
+// of the direct path, through the line renderer and the character renderer.
+TEST(TypingRender, An800PointCapitalDrawsOnEveryPath) {
+    const char* kBigM = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs1600 M\\par}";
+    struct EffectRow {
+        const char* name;
+        std::vector<std::string> assignments;
+    };
+    const EffectRow effects[] = {
+        {"static", {"Effect Type=Static Text"}},
+        {"vertical", {"Effect Type=Vertical Line", "Scrolling Control=By Phase", "Phase=0.5"}},
+    };
+    for (const EffectRow& e : effects) {
+        double directInk = 0;
+        std::vector<double> inks;
+        for (const PathRow& p : kPaths) {
+            TypingRender r(1400, 1200);
+            r.setText(kBigM);
+            r.set(e.assignments);
+            r.set({std::string("Hight Quality of Antialiasing=") + p.highQuality});
+            const Frame f = r.frame(0, false, p.quality);
+            save(f, std::string("big_m_") + e.name + "_" + p.name + ".png");
+            inks.push_back(static_cast<double>(f.alphaSum()));
+            if (p.quality == PF_Quality_LO) directInk = inks.back();
+        }
+        ASSERT_GT(directInk, 255.0 * 100000) << e.name << ": the direct path draws the capital";
+        for (size_t k = 0; k < inks.size(); ++k)
+            EXPECT_NEAR(inks[k] / directInk, 1.0, 0.1) << e.name << " on the " << kPaths[k].name << " path";
+    }
+}
+
+// A lower resolution shows the full frame scaled down. The oversampled
+// paths draw a little higher than the direct path; at half resolution that
+// lift is half as many pixels, and a first line at the very top of the
+// frame keeps its upper part.
+TEST(TypingRender, HalfResolutionLiftsTheOversampledPathsByHalfAsMuch) {
+    const char* kTopLines =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 Small first line at the top\\par"
+        "\\fs56 Hello Top Line\\par\\fs40 and a third one\\par}";
+    auto render = [&](const PathRow& p, bool half) {
+        TypingRender r(480, 120);
+        r.setText(kTopLines);
+        r.set({std::string("Hight Quality of Antialiasing=") + p.highQuality});
+        return r.frame(0, half, p.quality);
+    };
+    const PathRow& direct = kPaths[2];
+    const Frame directFull = render(direct, false), directHalf = render(direct, true);
+    for (const PathRow* p : {&kPaths[0], &kPaths[1]}) {
+        const Frame full = render(*p, false), half = render(*p, true);
+        save(full, std::string("lift_full_") + p->name + ".png");
+        save(half, std::string("lift_half_") + p->name + ".png");
+        const double liftFull = directFull.centreY() - full.centreY();
+        const double liftHalf = directHalf.centreY() - half.centreY();
+        EXPECT_GT(liftFull, 2.0) << p->name;
+        // 8x divides the ascent and the box's top by 8 in whole pixels, which
+        // costs up to one pixel more at half size.
+        const double tolerance = p == &kPaths[0] ? 0.75 : 1.25;
+        EXPECT_NEAR(liftHalf, liftFull / 2, tolerance) << p->name << ": lift at full " << liftFull << ", at half " << liftHalf;
+        // Ink kept at half resolution, against the direct path's, which
+        // lifts nothing: nothing of the first line is cut off at the top.
+        const double kept = static_cast<double>(half.alphaSum()) / static_cast<double>(full.alphaSum());
+        const double directKept =
+            static_cast<double>(directHalf.alphaSum()) / static_cast<double>(directFull.alphaSum());
+        EXPECT_NEAR(kept / directKept, 1.0, 0.08) << p->name;
+    }
+}
 }  // namespace

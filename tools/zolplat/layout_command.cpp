@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "library/HideRichApi.h"
+#include "library_api/HideRichApi.h"
 #include "platform/richedit/codepage.h"
 #include "platform/richedit/richedit.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/effect_api/effect_api.h"
+#include "platform/win/winapi.h"
 
 namespace {
 
@@ -223,6 +224,22 @@ extern "C" PF_Err ProbeMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_Param
             return PF_Err_NONE;
         case PF_Cmd_USER_CHANGED_PARAM:
             return changed(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
+        case PF_Cmd_RENDER: {
+            // A plug-in's own warning box, on the frame PROBE_WARN_FRAME.
+            if (const char* warn = std::getenv("PROBE_WARN_FRAME");
+                warn && in->local_time_step > 0 && std::atoi(warn) == in->current_time / in->local_time_step)
+                MessageBoxA(nullptr, "probe cannot draw this frame", "Probe Break", MB_ICONWARNING);
+            // The frame is the input layer as the host handed it, so tests
+            // can see what the host gives a plug-in.
+            if (!params || !params[0] || !output || !output->data) return PF_Err_NONE;
+            const PF_LayerDef& layer = params[0]->u.ld;
+            if (!layer.data || layer.width != output->width || layer.height != output->height) return PF_Err_NONE;
+            for (int32_t y = 0; y < output->height; ++y)
+                std::memcpy(reinterpret_cast<char*>(output->data) + static_cast<size_t>(y) * output->rowbytes,
+                            reinterpret_cast<const char*>(layer.data) + static_cast<size_t>(y) * layer.rowbytes,
+                            static_cast<size_t>(output->width) * 4);
+            return PF_Err_NONE;
+        }
         default: return PF_Err_NONE;
     }
 }
