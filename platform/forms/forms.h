@@ -231,9 +231,14 @@ public:
     TControl* FocusControl = nullptr;
 };
 
+// A panel: its colour, and optionally one picture of an image list drawn
+// at its top-left corner inside the frame.
 class ZOLFORMS TPanel : public TControl {
 public:
     using TControl::TControl;
+    TColor Color = clBtnFace;
+    TImageList* Images = nullptr;
+    int ImageIndex = -1;
 };
 
 class ZOLFORMS TGroupBox : public TControl {

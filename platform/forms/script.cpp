@@ -227,6 +227,7 @@ void TScriptDriver::RunModal(TForm& form) {
         fail(pending_.front(), "answers nothing: the step before it opened a form, not a dialog");
         pending_.clear();
     }
+    FormShown(form);
     while (!failed_ && form.Showing()) {
         if (form.ModalResult() != mrNone && form.TryEndModal()) break;
         if (next_ >= steps.size()) {
@@ -270,6 +271,7 @@ void TScriptDriver::execute(TForm& form, size_t index, bool during) {
         fail(index, "a handler failed");
     }
     --busy_;
+    if (!failed_ && form.Showing()) StepDone(form, index);
     if (!failed_ && !pending_.empty())
         fail(pending_.front(), "answers nothing: the step before it opened no dialog or message box for it");
     if (!failed_ && !during && next_ < steps.size() && isDuring(steps[next_]))
@@ -303,6 +305,25 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
     std::string action;
     for (auto& [k, v] : s.items())
         if (std::find(std::begin(kActions), std::end(kActions), k) != std::end(kActions)) action = k;
+
+    {
+        TScriptStep step;
+        step.action = action;
+        const json& v = s[action];
+        if (action == "select") {
+            step.start = v[0].get<int>();
+            step.end = v[1].get<int>();
+            if (s.contains("in")) step.name = s["in"].get<std::string>();
+        } else if (action == "type") {
+            step.text = v.get<std::string>();
+        } else {
+            step.name = v.get<std::string>();
+            if (action == "set") step.text = s["text"].get<std::string>();
+            if (action == "choose") step.text = s["item"].get<std::string>();
+            if (action == "check") step.value = s["value"].get<bool>();
+        }
+        if (DeliverStep(form, index, step)) return;
+    }
 
     auto find = [&](const std::string& name) -> TComponent* {
         TComponent* c = form.FindComponent(name);

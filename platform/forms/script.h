@@ -76,6 +76,16 @@ struct ZOLFORMS TDialogRecord {
     std::string answer;  // the answer's JSON, or "default"
 };
 
+// One step as a driver over real windows receives it, to deliver as the
+// user's input.
+struct ZOLFORMS TScriptStep {
+    std::string action;      // click, select, type, set, exit, up, down, choose, check
+    std::string name;        // the control or menu item; for select the "in" control, or empty
+    std::string text;        // type and set: the text; choose: the item
+    int start = 0, end = 0;  // select
+    bool value = false;      // check
+};
+
 // Drives modal forms from a script while installed (TScriptRun does that).
 class ZOLFORMS TScriptDriver : public TFormDriver {
 public:
@@ -100,6 +110,18 @@ public:
     const std::vector<TDialogRecord>& Dialogs() const { return dialogs_; }
 
     struct Step;
+
+protected:
+    // A driver that shows the forms delivers each step itself, as input
+    // events to its windows; it answers true when it has (a failure goes
+    // through Fail). The base works the form's controls directly.
+    virtual bool DeliverStep(TForm&, size_t /*index*/, const TScriptStep&) { return false; }
+    // The form has become the topmost one, before its first step.
+    virtual void FormShown(TForm&) {}
+    // A step has run on the form (during steps included).
+    virtual void StepDone(TForm&, size_t /*index*/) {}
+    void Fail(size_t index, const std::string& why) { fail(index, why); }
+    bool Failed() const { return failed_; }
 
 private:
     void fail(size_t index, const std::string& why);
