@@ -593,6 +593,10 @@ public:
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
+    // The text's own keyboard shortcuts with Ctrl: B, I, U turn the style
+    // on for the whole selection, or off when all of it has it already;
+    // A selects all; C, X, V are the clipboard's. False for other letters.
+    bool Shortcut(char letter);
 
     TTextAttributes SelAttributes() { return TTextAttributes(this, SCF_SELECTION); }
     TTextAttributes DefAttributes() { return TTextAttributes(this, SCF_DEFAULT); }

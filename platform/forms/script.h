@@ -5,7 +5,13 @@
 //   {"click": NAME}                       control, tool button or menu item
 //   {"select": [START, END], "in": NAME}  selection of the active text (END -1: the end);
 //                                         "in" selects in that rich edit and makes it active
+//   {"drag": [START, END], "in": NAME}    as select, by the mouse: pressed at START, let go at END
 //   {"type": TEXT}                        typed at the selection ("\n" Enter, "\t" Tab)
+//   {"key": KEY}                          a key where the focus is: "Enter", "Escape" (the
+//                                         default and cancel buttons; Enter in a text is a
+//                                         new paragraph), "Tab", or "Ctrl+B", "Ctrl+I",
+//                                         "Ctrl+U", "Ctrl+A", "Ctrl+C", "Ctrl+X", "Ctrl+V" (the
+//                                         text's shortcuts; "Ctrl+Z" only on windows)
 //   {"set": NAME, "text": TEXT}           typed into an edit or spin edit
 //   {"exit": NAME}                        the focus leaves it
 //   {"up": NAME}, {"down": NAME}          an up-down's (or spin edit's) arrows
@@ -79,10 +85,10 @@ struct ZOLFORMS TDialogRecord {
 // One step as a driver over real windows receives it, to deliver as the
 // user's input.
 struct ZOLFORMS TScriptStep {
-    std::string action;      // click, select, type, set, exit, up, down, choose, check
-    std::string name;        // the control or menu item; for select the "in" control, or empty
-    std::string text;        // type and set: the text; choose: the item
-    int start = 0, end = 0;  // select
+    std::string action;      // click, select, drag, type, key, set, exit, up, down, choose, check
+    std::string name;        // the control or menu item; for select and drag the "in" control, or empty
+    std::string text;        // type and set: the text; choose: the item; key: the key
+    int start = 0, end = 0;  // select and drag
     bool value = false;      // check
 };
 

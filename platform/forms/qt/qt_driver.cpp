@@ -43,7 +43,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -155,7 +157,7 @@ private:
     void typeText(const QString& text);
     void typeBytes(const std::string& s);
     void erase(bool forward);
-    void toggleStyle(DWORD mask);
+    void shortcut(char letter);
     void snapshot(bool typing);
     void undo();
     void ensureVisible();
@@ -419,18 +421,10 @@ void RichView::erase(bool forward) {
     typeBytes("");
 }
 
-void RichView::toggleStyle(DWORD mask) {
-    follow();
+void RichView::shortcut(char letter) {
     snapshot(false);
-    CHARFORMATA cf{};
-    cf.cbSize = sizeof cf;
-    DWORD same = static_cast<DWORD>(r_->Perform(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
-    const bool everywhere = (same & mask) && (cf.dwEffects & mask);
-    CHARFORMATA set{};
-    set.cbSize = sizeof set;
-    set.dwMask = mask;
-    set.dwEffects = everywhere ? 0 : mask;
-    r_->Perform(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&set));
+    r_->Shortcut(letter);
+    follow();
     done();
 }
 
@@ -441,9 +435,9 @@ void RichView::keyPressEvent(QKeyEvent* e) {
     if (ctrl) {
         lastWasTyping_ = false;
         switch (e->key()) {
-            case Qt::Key_B: return toggleStyle(CFM_BOLD);
-            case Qt::Key_I: return toggleStyle(CFM_ITALIC);
-            case Qt::Key_U: return toggleStyle(CFM_UNDERLINE);
+            case Qt::Key_B: return shortcut('B');
+            case Qt::Key_I: return shortcut('I');
+            case Qt::Key_U: return shortcut('U');
             case Qt::Key_A: return setSel(0, length());
             case Qt::Key_Z: return undo();
             case Qt::Key_C:
@@ -1276,6 +1270,48 @@ bool ScriptWindowsDriver::DeliverStep(TForm& form, size_t index, const TScriptSt
         }
         return true;
     }
+    if (step.action == "drag") {
+        TRichEdit* r = nullptr;
+        if (!step.name.empty()) {
+            TComponent* c = find(step.name);
+            if (!c) return true;
+            r = dynamic_cast<TRichEdit*>(c);
+            if (!r) return wrong(step.name, "a rich-text control");
+        } else {
+            r = form.ActiveText();
+        }
+        RichView* v = textView(r);
+        if (!v) return r != nullptr ? false : true;
+        if (!usable(r)) return true;
+        // Pressed on the first character, moved and let go at the end.
+        const int length = r->GetTextLen();
+        const int end = step.end < 0 ? length : std::min(step.end, length);
+        auto inside = [&](int pos) {
+            QPoint p = v->pointOf(std::min(pos, length));
+            return QPoint(std::clamp(p.x(), 0, v->viewport()->width() - 1), std::clamp(p.y() + 3, 0, v->viewport()->height() - 1));
+        };
+        QPoint from = inside(step.start), to = inside(end);
+        QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(v->viewport(), (from + to) / 2);
+        QTest::mouseMove(v->viewport(), to);
+        QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        pump();
+        return true;
+    }
+    if (step.action == "key") {
+        QWidget* to = QApplication::focusWidget();
+        if (!to || to->window() != w) to = w;
+        const std::string& k = step.text;
+        if (k == "Enter") key(to, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else if (k == "Escape") key(to, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1B)));
+        else if (k == "Tab") key(to, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        else {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(k[5])));
+            key(to, Qt::Key_A + (letter - 'A'), Qt::ControlModifier, QString(QChar(letter - 'A' + 1)));
+        }
+        pump();
+        return true;
+    }
     if (step.action == "type") {
         TRichEdit* r = form.ActiveText();
         RichView* v = textView(r);
@@ -1432,7 +1468,21 @@ private:
     void* boxContext_ = nullptr;
 };
 
+// Qt's own remarks (what the offscreen platform cannot do, and the like)
+// would break the host's rule of one line per failure on standard error;
+// ZOL_QT_MESSAGES=1 shows them.
+void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const char* show = std::getenv("ZOL_QT_MESSAGES");
+    if (type == QtFatalMsg || (show && *show == '1')) std::fprintf(stderr, "qt: %s\n", text.toLocal8Bit().constData());
+}
+
+struct QuietQt {
+    QtMessageHandler previous = qInstallMessageHandler(qtMessage);
+    ~QuietQt() { qInstallMessageHandler(previous); }
+};
+
 void run(const TWindowsOptions& options, const std::function<void()>& body, TScriptResult& result) {
+    QuietQt quiet;
     static int argc = 1;
     static char name[] = "zolhost";
     static char* argv[] = {name, nullptr};
