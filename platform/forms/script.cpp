@@ -387,7 +387,7 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
         if (!r || !usable(r)) return;
         form.SetActiveControl(r);
         form.SetActiveText(r);
-        r->Select(s["select"][0].get<int>(), s["select"][1].get<int>());
+        r->Select(s[action][0].get<int>(), s[action][1].get<int>());
     } else if (action == "type") {
         TRichEdit* r = activeText();
         if (!r || !usable(r)) return;

@@ -211,6 +211,12 @@ private:
     void fill(TControl* container, QWidget* w);
     bool absolute(const std::vector<TControl*>& controls) const;
     void pressButton(bool isDefault);
+    // At the control's bounds; a label as wide as its caption needs.
+    static void place(TControl* c, QWidget* x) {
+        int width = c->Width;
+        if (dynamic_cast<TLabel*>(c)) width = std::max(width, x->sizeHint().width());
+        x->setGeometry(c->Left, c->Top, width, c->Height);
+    }
     void bind(TControl* c, QWidget* w) {
         widgets_[c] = w;
         controls_[w] = c;
@@ -669,13 +675,17 @@ public:
 Window::Window(TForm& form, Driver& driver) : QWidget(nullptr, Qt::Window), form_(form), driver_(driver) {
     setWindowTitle(qs(form.Caption));
     setFocusPolicy(Qt::ClickFocus);
+    // The forms were laid out for a small dialog font.
+    QFont small = QApplication::font();
+    small.setPixelSize(11);
+    setFont(small);
     driver_.windows.push_back(this);
     const std::vector<TControl*> children = form.Controls();
     if (absolute(children)) {
         int w = form.ClientWidth, h = form.ClientHeight;
         for (TControl* c : children) {
             QWidget* x = make(c, this);
-            x->setGeometry(c->Left, c->Top, c->Width, c->Height);
+            place(c, x);
             w = std::max(w, form.ClientWidth ? 0 : c->Left + c->Width);
             h = std::max(h, form.ClientHeight ? 0 : c->Top + c->Height);
         }
@@ -784,7 +794,7 @@ void Window::fill(TControl* container, QWidget* w) {
         int h = 0;
         for (TControl* c : children) {
             QWidget* x = make(c, w);
-            x->setGeometry(c->Left, c->Top, c->Width, c->Height);
+            place(c, x);
             h = std::max(h, c->Top + c->Height);
         }
         if (container->Height <= 0) w->setFixedHeight(h + 2);
@@ -795,7 +805,9 @@ void Window::fill(TControl* container, QWidget* w) {
     row->setSpacing(1);
     for (TControl* c : children) {
         QWidget* x = make(c, w);
-        if (c->Width > 0) x->setFixedWidth(c->Width);
+        // A label shows its whole caption; the rest keep their widths.
+        if (c->Width > 0 && dynamic_cast<TLabel*>(c)) x->setMinimumWidth(c->Width);
+        else if (c->Width > 0) x->setFixedWidth(c->Width);
         row->addWidget(x);
     }
     row->addStretch(1);
