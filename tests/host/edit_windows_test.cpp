@@ -130,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"KeyboardAndMouseMatchTheScriptedEquivalent", "typing", false,
                  R"([{"select": [23, 23]}, {"type": "Hello"}, {"select": [23, 28]}, {"click": "ToolBold"}, {"click": "BtnOk"}])",
                  R"([{"select": [23, 23]}, {"type": "Hello"}, {"drag": [23, 28]}, {"key": "Ctrl+B"}, {"click": "BtnOk"}])"},
+        // Ctrl+Z takes back what was typed.
+        SameCase{"UndoTakesTheTypingBack", "typing", true, R"([{"select": [0, 3]}, {"click": "ToolBold"}, {"click": "BtnOk"}])",
+                 R"([{"select": [0, 3]}, {"click": "ToolBold"}, {"type": "typed"}, {"key": "Ctrl+Z"}, {"click": "BtnOk"}])"},
+        // Tab leaves the size box, which applies the size typed there.
+        SameCase{"TabLeavesTheSizeBox", "typing", true,
+                 R"([{"select": [0, 5]}, {"set": "FontSize", "text": "20"}, {"exit": "FontSize"}, {"click": "BtnOk"}])",
+                 R"([{"select": [0, 5]}, {"set": "FontSize", "text": "20"}, {"key": "Tab"}, {"click": "BtnOk"}])"},
         // Enter and Escape press the default and cancel buttons.
         SameCase{"EscapeIsCancel", "typing", false,
                  R"([{"select": [0, 4]}, {"click": "ToolBold"}, {"click": "BtnCansel"}])",
