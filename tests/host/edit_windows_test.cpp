@@ -184,6 +184,8 @@ TEST(EditWindows, WindowsAndScreenshotsNeedWhatTheyWorkOn) {
         {{"edit", project, "--windows"}, {"QT_QPA_PLATFORM=offscreen"}, "--script"},
         {{"edit", project, "--script", dir + "/s.json", "--screenshots", dir + "/shots"}, {}, "--windows"},
         {{"edit", project, "--script", dir + "/s.json", "--windows"}, {}, "no display"},
+        // A display named but not there: Qt gives up, in one line.
+        {{"edit", project, "--script", dir + "/s.json", "--windows"}, {"DISPLAY=:1987"}, "no window can be shown"},
     };
     for (const Case& c : cases) {
         cli::Result r = cli::run(c.args, c.env);

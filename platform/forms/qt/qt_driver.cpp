@@ -1485,7 +1485,16 @@ private:
 // ZOL_QT_MESSAGES=1 shows them.
 void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
     const char* show = std::getenv("ZOL_QT_MESSAGES");
-    if (type == QtFatalMsg || (show && *show == '1')) std::fprintf(stderr, "qt: %s\n", text.toLocal8Bit().constData());
+    if (type == QtFatalMsg) {
+        // Qt gives up (a display that cannot be reached, no platform plugin)
+        // and would abort: one line and a plain exit instead. Nothing was
+        // saved yet, so the project is as it was.
+        QString line = text.simplified();
+        std::fprintf(stderr, "no window can be shown: %s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (show && *show == '1') std::fprintf(stderr, "qt: %s\n", text.toLocal8Bit().constData());
 }
 
 struct QuietQt {
