@@ -62,6 +62,8 @@ TAboutFrm::TAboutFrm(TComponent* owner) : TForm(owner) {
     Picture->Name = "Picture";
     Picture->Width = kPictureWidth;
     Picture->Height = kPictureHeight;
+    Panel1->Images = Picture;
+    Panel1->ImageIndex = 0;
 
     BtnClose = new TButton(this);
     BtnClose->Name = "BtnClose";

@@ -15,8 +15,7 @@ namespace zol {
 // The colour box of tool bar 1: a small panel filled with a colour.
 class TColorBox : public TPanel {
 public:
-    using TPanel::TPanel;
-    TColor Color = clBlack;
+    explicit TColorBox(TComponent* owner) : TPanel(owner) { Color = clBlack; }
 };
 
 // What one editor kind keeps for the library's lifetime.

@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg nettle-dev frei0r-plugins-dev melt
+  qt6-base-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-16 libclang-rt-16-dev
 )
 

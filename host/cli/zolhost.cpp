@@ -8,7 +8,7 @@
 //   zolhost show PROJECT
 //   zolhost text PROJECT FILE [--second FILE]
 //   zolhost render PROJECT -o OUT [--frames A-B] [--half] [--quality draft|high] [--input FILE] [--jobs N]
-//   zolhost edit PROJECT --script FILE
+//   zolhost edit PROJECT [--script FILE [--windows]] [--screenshots DIR]
 //   zolhost comp PROJECT [--size WxH] [--fps N] [--duration FRAMES]
 //   zolhost controls EFFECT
 //
@@ -32,6 +32,7 @@
 
 #include "host/core/controls.h"
 #include "host/core/edit.h"
+#include "platform/forms/windows.h"
 #include "host/core/error.h"
 #include "host/core/instance_text.h"
 #include "host/core/interrupts.h"
@@ -221,9 +222,12 @@ int run(int argc, char** argv) {
     render->footer("Example:\n  zolhost render demo.zolproj -o frames/f_%04d.png --frames 0-29 --jobs 2\n");
 
     std::string editProject, editScript;
-    auto* edit = app.add_subcommand("edit", "Open the effect's editor on a project's instance, worked by a script");
+    zolhost::EditWindows editHow;
+    auto* edit = app.add_subcommand("edit", "Open the effect's editor on a project's instance, on screen or worked by a script");
     edit->add_option("PROJECT", editProject, "Project file")->required();
     edit->add_option("--script", editScript, "JSON steps that stand in for the user");
+    auto* editWindowsOpt = edit->add_flag("--windows", editHow.windows, "Work the script on real windows, as input events");
+    edit->add_option("--screenshots", editHow.screenshotDir, "Folder for a PNG of each form as it opens and after each step");
     edit->footer("Example:\n  zolhost edit demo.zolproj --script bold.json   "
                  "(bold.json: [{\"select\": [0, -1]}, {\"click\": \"ToolBold\"}, {\"click\": \"BtnOk\"}])\n");
 
@@ -303,13 +307,18 @@ int run(int argc, char** argv) {
         if (*second) secondFile = textSecond;
         zolhost::setProjectText(textProject, textFile, secondFile);
     } else if (*edit) {
-        if (editScript.empty())
+        // Without a script the user works the editor on screen.
+        if (editScript.empty()) editHow.windows = true;
+        if (*editWindowsOpt && editScript.empty()) throw Error("--windows works a script on the windows; give --script FILE");
+        if (editHow.windows && !zol::forms::DisplayAvailable())
             throw Error("no display is available to show the editor; give --script FILE to work it headless "
                         "(the project is unchanged)");
+        if (!editHow.screenshotDir.empty() && !editHow.windows)
+            throw Error("--screenshots needs windows: give --windows with the script");
         requireProjectWritable(editProject);
-        zolhost::readEditScript(editScript);
+        if (!editScript.empty()) zolhost::readEditScript(editScript);
         auto session = zolhost::openProject(editProject);
-        if (zolhost::editWithScript(*session, editScript).changed) zolhost::saveProject(*session, editProject);
+        if (zolhost::editProject(*session, editScript, editHow).changed) zolhost::saveProject(*session, editProject);
     } else if (*controls) {
         auto session = zolhost::newSession(controlsEffect, zolhost::Composition{});
         printControls(zolhost::listEditorControls(*session));

@@ -4,6 +4,7 @@
 #include "host/core/json_text.h"
 #include "host/core/project.h"
 #include "platform/forms/script.h"
+#include "platform/forms/windows.h"
 
 namespace zolhost {
 
@@ -18,16 +19,28 @@ std::string readEditScript(const std::string& scriptPath) {
 }
 
 EditOutcome editWithScript(Session& s, const std::string& scriptPath) {
-    const std::string script = readEditScript(scriptPath);
+    return editProject(s, scriptPath, EditWindows{});
+}
+
+EditOutcome editProject(Session& s, const std::string& scriptPath, const EditWindows& how) {
+    const std::string script = scriptPath.empty() ? std::string() : readEditScript(scriptPath);
     // Without the library there is no editor to open.
     s.plugin->requireLibrary();
     Instance& inst = *s.instance;
     const std::vector<uint8_t> before = inst.sequenceBytes();
     PF_Err err = PF_Err_NONE;
-    const zol::forms::TScriptResult outcome =
-        zol::forms::RunScript(script, [&] { err = inst.send(PF_Cmd_DO_DIALOG); });
+    const auto body = [&] { err = inst.send(PF_Cmd_DO_DIALOG); };
+    zol::forms::TScriptResult outcome;
+    if (how.windows) {
+        zol::forms::TWindowsOptions options;
+        options.scriptPath = scriptPath;
+        options.screenshotDir = how.screenshotDir;
+        outcome = zol::forms::RunInWindows(options, body);
+    } else {
+        outcome = zol::forms::RunScript(script, body);
+    }
     checkResult(err, *s.plugin, PF_Cmd_DO_DIALOG, &inst);
-    if (!outcome) throw Error(scriptPath + ": " + outcome.message);
+    if (!outcome) throw Error((scriptPath.empty() ? std::string("the editor") : scriptPath) + ": " + outcome.message);
     EditOutcome o;
     o.changed = inst.sequenceBytes() != before;
     return o;

@@ -231,9 +231,14 @@ public:
     TControl* FocusControl = nullptr;
 };
 
+// A panel: its colour, and optionally one picture of an image list drawn
+// at its top-left corner inside the frame.
 class ZOLFORMS TPanel : public TControl {
 public:
     using TControl::TControl;
+    TColor Color = clBtnFace;
+    TImageList* Images = nullptr;
+    int ImageIndex = -1;
 };
 
 class ZOLFORMS TGroupBox : public TControl {
@@ -588,6 +593,10 @@ public:
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
+    // The text's own keyboard shortcuts with Ctrl: B, I, U turn the style
+    // on for the whole selection, or off when all of it has it already;
+    // A selects all; C, X, V are the clipboard's. False for other letters.
+    bool Shortcut(char letter);
 
     TTextAttributes SelAttributes() { return TTextAttributes(this, SCF_SELECTION); }
     TTextAttributes DefAttributes() { return TTextAttributes(this, SCF_DEFAULT); }

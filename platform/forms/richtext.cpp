@@ -156,6 +156,32 @@ void TRichEdit::CutToClipboard() {
     Changed();
 }
 void TRichEdit::CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+
+bool TRichEdit::Shortcut(char letter) {
+    DWORD style = 0;
+    switch (letter) {
+        case 'B': style = CFM_BOLD; break;
+        case 'I': style = CFM_ITALIC; break;
+        case 'U': style = CFM_UNDERLINE; break;
+        case 'A': Select(0, -1); return true;
+        case 'C': CopyToClipboard(); return true;
+        case 'X': CutToClipboard(); return true;
+        case 'V': PasteFromClipboard(); return true;
+        default: return false;
+    }
+    // Only this style changes: the others of a mixed selection stay.
+    CHARFORMATA cf{};
+    cf.cbSize = sizeof cf;
+    DWORD same = static_cast<DWORD>(Perform(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+    const bool everywhere = (same & style) && (cf.dwEffects & style);
+    CHARFORMATA set{};
+    set.cbSize = sizeof set;
+    set.dwMask = style;
+    set.dwEffects = everywhere ? 0 : style;
+    Perform(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&set));
+    Changed();
+    return true;
+}
 void TRichEdit::PasteFromClipboard() {
     Perform(WM_PASTE, 0, 0);
     Changed();

@@ -3,6 +3,7 @@
 #include "platform/forms/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,7 +37,17 @@ size_t TScript::StepCount() const { return impl_ ? impl_->steps.size() : 0; }
 
 namespace {
 
-const char* const kActions[] = {"click", "select", "type", "set", "exit", "up", "down", "choose", "check", "answer"};
+const char* const kActions[] = {"click", "select", "drag", "type", "key", "set", "exit", "up", "down", "choose", "check", "answer"};
+
+// The keys a "key" step may press, as written (letters in either case).
+bool knownKey(const std::string& k) {
+    static const char* const plain[] = {"Enter", "Escape", "Tab"};
+    for (const char* p : plain)
+        if (k == p) return true;
+    if (k.size() != 6 || (k.compare(0, 5, "Ctrl+") != 0 && k.compare(0, 5, "ctrl+") != 0)) return false;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k[5])));
+    return std::string("BIUACXVZ").find(c) != std::string::npos;
+}
 
 std::string stepName(size_t index, const json& step) {
     return "step " + std::to_string(index) + " " + step.dump();
@@ -118,13 +129,13 @@ std::string checkStep(const json& s) {
         bool ok = d.is_boolean() ? d.get<bool>() : d.is_number_integer() && d.get<int64_t>() >= 1 && d.get<int64_t>() <= INT32_MAX;
         if (!ok) return "\"during\" is true or how many times the running step lets input in (1 or more)";
     }
-    if (action == "select") {
+    if (action == "select" || action == "drag") {
         if (auto why = allowed({"in", "during"}); !why.empty()) return why;
         if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer())
-            return "\"select\" takes [START, END]";
+            return "\"" + action + "\" takes [START, END]";
         if (v[0].get<int64_t>() < 0 || v[0].get<int64_t>() > INT32_MAX || v[1].get<int64_t>() < -1 ||
             v[1].get<int64_t>() > INT32_MAX)
-            return "\"select\" needs START >= 0 and END >= -1";
+            return "\"" + action + "\" needs START >= 0 and END >= -1";
         if (s.contains("in") && !s["in"].is_string()) return "\"in\" must be a control's name";
         return {};
     }
@@ -135,6 +146,10 @@ std::string checkStep(const json& s) {
     } else if (action == "choose") {
         if (auto why = allowed({"item", "during"}); !why.empty()) return why;
         if (!s.contains("item") || !s["item"].is_string()) return "\"choose\" needs \"item\": a string";
+    } else if (action == "key") {
+        if (auto why = allowed({"during"}); !why.empty()) return why;
+        if (!knownKey(v.get<std::string>()))
+            return "unknown key \"" + v.get<std::string>() + "\" (Enter, Escape, Tab, Ctrl+B, I, U, A, C, X, V or Z)";
     } else if (action == "check") {
         if (auto why = allowed({"value", "during"}); !why.empty()) return why;
         if (!s.contains("value") || !s["value"].is_boolean()) return "\"check\" needs \"value\": true or false";
@@ -227,6 +242,7 @@ void TScriptDriver::RunModal(TForm& form) {
         fail(pending_.front(), "answers nothing: the step before it opened a form, not a dialog");
         pending_.clear();
     }
+    FormShown(form);
     while (!failed_ && form.Showing()) {
         if (form.ModalResult() != mrNone && form.TryEndModal()) break;
         if (next_ >= steps.size()) {
@@ -270,6 +286,7 @@ void TScriptDriver::execute(TForm& form, size_t index, bool during) {
         fail(index, "a handler failed");
     }
     --busy_;
+    if (!failed_ && form.Showing()) StepDone(form, index);
     if (!failed_ && !pending_.empty())
         fail(pending_.front(), "answers nothing: the step before it opened no dialog or message box for it");
     if (!failed_ && !during && next_ < steps.size() && isDuring(steps[next_]))
@@ -304,6 +321,25 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
     for (auto& [k, v] : s.items())
         if (std::find(std::begin(kActions), std::end(kActions), k) != std::end(kActions)) action = k;
 
+    {
+        TScriptStep step;
+        step.action = action;
+        const json& v = s[action];
+        if (action == "select" || action == "drag") {
+            step.start = v[0].get<int>();
+            step.end = v[1].get<int>();
+            if (s.contains("in")) step.name = s["in"].get<std::string>();
+        } else if (action == "type" || action == "key") {
+            step.text = v.get<std::string>();
+        } else {
+            step.name = v.get<std::string>();
+            if (action == "set") step.text = s["text"].get<std::string>();
+            if (action == "choose") step.text = s["item"].get<std::string>();
+            if (action == "check") step.value = s["value"].get<bool>();
+        }
+        if (DeliverStep(form, index, step)) return;
+    }
+
     auto find = [&](const std::string& name) -> TComponent* {
         TComponent* c = form.FindComponent(name);
         if (!c) fail(index, "nothing named \"" + name + "\" on the form");
@@ -337,7 +373,7 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
         } else {
             wrongKind(name, "a control, tool button or menu item");
         }
-    } else if (action == "select") {
+    } else if (action == "select" || action == "drag") {
         TRichEdit* r = nullptr;
         if (s.contains("in")) {
             std::string name = s["in"];
@@ -351,7 +387,7 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
         if (!r || !usable(r)) return;
         form.SetActiveControl(r);
         form.SetActiveText(r);
-        r->Select(s["select"][0].get<int>(), s["select"][1].get<int>());
+        r->Select(s[action][0].get<int>(), s[action][1].get<int>());
     } else if (action == "type") {
         TRichEdit* r = activeText();
         if (!r || !usable(r)) return;
@@ -378,6 +414,35 @@ void TScriptDriver::runStep(TForm& form, size_t index) {
                     }() + " cannot be typed in character set " + std::to_string(charset));
             }
             r->SetSelText(std::string(1, static_cast<char>(byte)));
+        }
+    } else if (action == "key") {
+        const std::string k = s["key"].get<std::string>();
+        auto* text = dynamic_cast<TRichEdit*>(form.ActiveControl());
+        if (k == "Enter" || k == "Escape") {
+            if (k == "Enter" && text && text->CanUse()) {
+                text->SetSelText("\r\n");
+                return;
+            }
+            // The form's default (cancel) button, as the dialog keys press it.
+            std::vector<TComponent*> stack(form.Components().begin(), form.Components().end());
+            while (!stack.empty()) {
+                TComponent* c = stack.back();
+                stack.pop_back();
+                auto* b = dynamic_cast<TButton*>(c);
+                if (b && (k == "Enter" ? b->Default : b->Cancel) && b->CanUse()) {
+                    b->Click();
+                    return;
+                }
+                stack.insert(stack.end(), c->Components().begin(), c->Components().end());
+            }
+        } else if (k == "Tab") {
+            if (!text || !text->WantTabs) return fail(index, "\"Tab\" moves the focus only on windows (--windows)");
+            text->SetSelText("\t");
+        } else {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(k[5])));
+            if (letter == 'Z') return fail(index, "\"Ctrl+Z\" undoes only on windows (--windows)");
+            // The shortcuts belong to the text that has the focus.
+            if (text && text->CanUse()) text->Shortcut(letter);
         }
     } else if (action == "set") {
         std::string name = s["set"];

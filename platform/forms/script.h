@@ -5,7 +5,13 @@
 //   {"click": NAME}                       control, tool button or menu item
 //   {"select": [START, END], "in": NAME}  selection of the active text (END -1: the end);
 //                                         "in" selects in that rich edit and makes it active
+//   {"drag": [START, END], "in": NAME}    as select, by the mouse: pressed at START, let go at END
 //   {"type": TEXT}                        typed at the selection ("\n" Enter, "\t" Tab)
+//   {"key": KEY}                          a key where the focus is: "Enter", "Escape" (the
+//                                         default and cancel buttons; Enter in a text is a
+//                                         new paragraph), "Tab", or "Ctrl+B", "Ctrl+I",
+//                                         "Ctrl+U", "Ctrl+A", "Ctrl+C", "Ctrl+X", "Ctrl+V" (the
+//                                         text's shortcuts; "Ctrl+Z" only on windows)
 //   {"set": NAME, "text": TEXT}           typed into an edit or spin edit
 //   {"exit": NAME}                        the focus leaves it
 //   {"up": NAME}, {"down": NAME}          an up-down's (or spin edit's) arrows
@@ -76,6 +82,16 @@ struct ZOLFORMS TDialogRecord {
     std::string answer;  // the answer's JSON, or "default"
 };
 
+// One step as a driver over real windows receives it, to deliver as the
+// user's input.
+struct ZOLFORMS TScriptStep {
+    std::string action;      // click, select, drag, type, key, set, exit, up, down, choose, check
+    std::string name;        // the control or menu item; for select and drag the "in" control, or empty
+    std::string text;        // type and set: the text; choose: the item; key: the key
+    int start = 0, end = 0;  // select and drag
+    bool value = false;      // check
+};
+
 // Drives modal forms from a script while installed (TScriptRun does that).
 class ZOLFORMS TScriptDriver : public TFormDriver {
 public:
@@ -100,6 +116,18 @@ public:
     const std::vector<TDialogRecord>& Dialogs() const { return dialogs_; }
 
     struct Step;
+
+protected:
+    // A driver that shows the forms delivers each step itself, as input
+    // events to its windows; it answers true when it has (a failure goes
+    // through Fail). The base works the form's controls directly.
+    virtual bool DeliverStep(TForm&, size_t /*index*/, const TScriptStep&) { return false; }
+    // The form has become the topmost one, before its first step.
+    virtual void FormShown(TForm&) {}
+    // A step has run on the form (during steps included).
+    virtual void StepDone(TForm&, size_t /*index*/) {}
+    void Fail(size_t index, const std::string& why) { fail(index, why); }
+    bool Failed() const { return failed_; }
 
 private:
     void fail(size_t index, const std::string& why);

@@ -2,6 +2,7 @@
 // window's user data, answering the messages of richedit.h.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -179,6 +180,7 @@ private:
     LRESULT charFromPos(const POINT* pt);
     int32_t lineFromChar(int64_t pos);
     int32_t lengthWithoutBreak(const Line& line) const;
+    LRESULT paint(HDC dc, ZOLPAINT* p);
 
     static LRESULT copyOut(const std::string& s, char* buffer, size_t capacity, bool terminate) {
         if (!buffer || capacity == 0) return 0;
@@ -395,6 +397,95 @@ int32_t Control::lengthWithoutBreak(const Line& line) const {
     return line.count;
 }
 
+// Draws what the layout holds, character by character at the positions the
+// layout gives, so what is shown is exactly what is measured. Fonts live for
+// this call only.
+LRESULT Control::paint(HDC dc, ZOLPAINT* p) {
+    if (!dc || !p) return 0;
+    const Layout& l = layout();
+    RECT rc{};
+    GetClientRect(self_, &rc);
+    const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
+    auto fill = [&](LONG x0, LONG y0, LONG x1, LONG y1, COLORREF c) {
+        if (x1 <= x0 || y1 <= y0) return;
+        HBRUSH b = CreateSolidBrush(c);
+        RECT r{x0, y0, x1, y1};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    };
+    fill(0, 0, width, height, background_);
+    constexpr COLORREF kHighlight = 0x00D77800, kHighlightText = 0x00FFFFFF;
+    std::map<uint32_t, HFONT> fonts;
+    const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = nullptr;
+    const int32_t s0 = selMin(), s1 = selMax();
+    for (size_t li = 0; li < l.lines.size(); ++li) {
+        const Line& line = l.lines[li];
+        const LONG top = line.top - p->scrollY;
+        if (top >= height) break;
+        if (top + line.height <= 0) continue;
+        const Paragraph& para = doc_.paras[line.para];
+        const std::vector<int32_t> xs = lineOffsets(doc_, line, measurer_);
+        const int32_t start = l.lineStart(doc_, li);
+        const LONG baseline = top + line.ascent;
+        for (int32_t q = 0; q < line.count; ++q) {
+            const int32_t pos = start + q;
+            const bool selected = pos >= s0 && pos < s1;
+            const uint32_t id = para.fmt[static_cast<size_t>(line.first + q)];
+            const CharFormat& f = doc_.formats[id];
+            const LONG x0 = xs[static_cast<size_t>(q)], x1 = xs[static_cast<size_t>(q) + 1];
+            if (selected) fill(x0, top, x1, top + line.height, kHighlight);
+            const char c = para.text[static_cast<size_t>(line.first + q)];
+            const COLORREF colour = selected ? kHighlightText : f.colour;
+            if (c != '\t' && c != kLineBreak && c != ' ') {
+                HFONT& font = fonts[id];
+                if (!font) {
+                    LOGFONTA lf = logicalFont(f);
+                    font = CreateFontIndirectA(&lf);
+                }
+                if (font) {
+                    HGDIOBJ was = SelectObject(dc, font);
+                    if (!oldFont) oldFont = was;
+                    SetTextColor(dc, colour);
+                    TextOutA(dc, x0, baseline, &c, 1);
+                }
+            }
+            // Lines of the styles across the character's advance.
+            if (f.effects & (kUnderline | kStrikeOut)) {
+                const FontMetrics fm = measurer_.metrics(id, f);
+                const LONG thick = std::max<LONG>(1, fm.ascent / 12);
+                if (f.effects & kUnderline) fill(x0, baseline + thick, x1, baseline + 2 * thick, colour);
+                if (f.effects & kStrikeOut)
+                    fill(x0, baseline - fm.ascent / 3, x1, baseline - fm.ascent / 3 + thick, colour);
+            }
+        }
+        // A selected paragraph break shows as a narrow block after the line.
+        if (line.endsParagraph && li + 1 < l.lines.size()) {
+            const int32_t brk = start + line.count;
+            if (brk >= s0 && brk + 2 <= s1) {
+                const LONG x = xs.back();
+                fill(x, top, x + std::max<LONG>(4, line.height / 4), top + line.height, kHighlight);
+            }
+        }
+    }
+    if (p->showCaret && s0 == s1) {
+        POINT pt{};
+        if (posFromChar(&pt, s0)) {
+            const Line& line = l.lines[l.lineOf(doc_, s0)];
+            fill(pt.x, pt.y - p->scrollY, pt.x + 1, pt.y - p->scrollY + std::max<int32_t>(line.height, 8), 0);
+        }
+    }
+    if (oldFont) SelectObject(dc, oldFont);
+    SetTextAlign(dc, oldAlign);
+    SetBkMode(dc, oldMode);
+    for (auto& [id, font] : fonts)
+        if (font) DeleteObject(font);
+    measurer_.endPass();
+    p->contentHeight = l.lines.empty() ? 0 : l.lines.back().top + l.lines.back().height;
+    return 1;
+}
+
 LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case EM_GETSEL: {
@@ -493,6 +584,7 @@ LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
             return old;
         }
         case EM_GETEVENTMASK: return eventMask_;
+        case EM_ZOLPAINT: return paint(reinterpret_cast<HDC>(wp), reinterpret_cast<ZOLPAINT*>(lp));
         case EM_SETBKGNDCOLOR: {
             DWORD old = background_;
             background_ = static_cast<DWORD>(lp) & 0xFFFFFF;

@@ -187,6 +187,20 @@ enum : UINT {
     EM_SETEVENTMASK = EM_FIRST + 23,    // lParam ENM_ bits; returns the previous mask
     EM_GETEVENTMASK = EM_FIRST + 24,
     EM_SETBKGNDCOLOR = EM_FIRST + 25,   // lParam COLORREF; returns the previous colour
+
+    // Drawing, for a window that shows the control: wParam the device
+    // context, lParam ZOLPAINT*. Returns 1, 0 when nothing could be drawn.
+    EM_ZOLPAINT = EM_FIRST + 26,
+};
+
+// What EM_ZOLPAINT draws: the client area (its size as the control's
+// window has it) with the text scrolled up by scrollY pixels, the
+// selection inverted and, with showCaret, the caret at the insertion
+// point. The control answers the height of the whole laid-out text.
+struct ZOLPAINT {
+    LONG scrollY;
+    BOOL showCaret;
+    LONG contentHeight;  // out
 };
 
 // ---------------------------------------------------------------- process clipboard

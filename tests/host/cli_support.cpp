@@ -99,7 +99,8 @@ Result run(const std::vector<std::string>& args, const std::vector<std::string>&
     std::filesystem::create_directories(ZOL_TEST_WORK_DIR);
     std::string errFile = std::string(ZOL_TEST_WORK_DIR) + "/stderr." + std::to_string(::getpid()) + "." +
                           std::to_string(counter++);
-    std::string cmd = "env -u ZOL_PLUGIN_DIR -u ZOLHOST_REFUSE_HANDLES -u PROBE_FAIL";
+    // No display either: a run that wants windows says so in its own settings.
+    std::string cmd = "env -u ZOL_PLUGIN_DIR -u ZOLHOST_REFUSE_HANDLES -u PROBE_FAIL -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
     // Appended piece by piece: g++ 12 misreads chained string sums at -O2.
     auto add = [&cmd](const std::string& word) {
         cmd += ' ';

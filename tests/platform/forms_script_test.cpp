@@ -180,10 +180,12 @@ public:
         BtnOk = new TButton(this);
         BtnOk->Name = "BtnOk";
         BtnOk->ModalResult = mrOk;
+        BtnOk->Default = true;
         BtnOk->SetParent(this);
         BtnCancel = new TButton(this);
         BtnCancel->Name = "BtnCancel";
         BtnCancel->ModalResult = mrCancel;
+        BtnCancel->Cancel = true;
         BtnCancel->SetParent(this);
     }
 
@@ -305,6 +307,69 @@ TEST(FormsScript, BoldTwiceTakesTheStyleOffAgain) {
     ASSERT_TRUE(r.outcome.ok) << r.outcome.message;
     EXPECT_FALSE(r.form->ToolBold->Down());
     EXPECT_FALSE(formatAt(r.form->RichEdit1, 2).dwEffects & CFE_BOLD);
+}
+
+// ---------------------------------------------------------------- keys and drags
+
+struct KeyCase {
+    const char* name;
+    const char* text;
+    const char* script;
+    int boldFrom, boldTo;  // the bold range afterwards
+    TModalResult result;
+    const char* textAfter;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+class FormsKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(FormsKeys, KeysActWhereTheFocusIs) {
+    const KeyCase& c = GetParam();
+    Outcome r = runOn(c.text, c.script);
+    ASSERT_TRUE(r.outcome.ok) << r.outcome.message;
+    EXPECT_EQ(r.result, c.result);
+    TRichEdit* t = r.form->RichEdit1;
+    EXPECT_EQ(t->Text(), c.textAfter);
+    for (int p = 0; p < t->GetTextLen(); ++p)
+        EXPECT_EQ((formatAt(t, p).dwEffects & CFE_BOLD) != 0, p >= c.boldFrom && p < c.boldTo) << "at " << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormsKeys,
+    ::testing::Values(
+        KeyCase{"CtrlBOnPlainMakesBold", "Hello world", R"([{"drag": [6, 11]}, {"key": "Ctrl+B"}, {"click": "BtnOk"}])", 6,
+                11, mrOk, "Hello world"},
+        // A selection only partly bold becomes bold; one wholly bold goes plain.
+        KeyCase{"CtrlBOnMixedMakesAllBold", "Hello world",
+                R"([{"select": [0, 3]}, {"key": "Ctrl+B"}, {"select": [0, 5]}, {"key": "ctrl+b"}, {"click": "BtnOk"}])", 0,
+                5, mrOk, "Hello world"},
+        KeyCase{"CtrlBTwiceTakesItOff", "Hello world",
+                R"([{"select": [0, 5]}, {"key": "Ctrl+B"}, {"key": "Ctrl+B"}, {"click": "BtnOk"}])", 0, 0, mrOk,
+                "Hello world"},
+        KeyCase{"CtrlACtrlXCtrlVCutAndPasteTheWholeText", "Hello world",
+                R"([{"select": [2, 2]}, {"key": "Ctrl+A"}, {"key": "Ctrl+X"}, {"key": "Ctrl+V"}, {"key": "Ctrl+V"}, {"click": "BtnOk"}])",
+                0, 0, mrOk, "Hello worldHello world"},
+        // Enter in the text is a new paragraph; outside it the default button.
+        KeyCase{"EnterInTheTextBreaksTheParagraph", "Hello", R"([{"select": [5, 5]}, {"key": "Enter"}, {"type": "x"}])", 0, 0,
+                mrCancel, "Hello\r\nx"},
+        KeyCase{"EscapeIsTheCancelButton", "Hello", R"([{"select": [0, 5]}, {"key": "Ctrl+B"}, {"key": "Escape"}])", 0, 5,
+                mrCancel, "Hello"},
+        KeyCase{"EnterOutsideTheTextIsTheDefaultButton", "Hello",
+                R"([{"select": [0, 5]}, {"key": "Ctrl+B"}, {"set": "FontSize", "text": "20"}, {"key": "Enter"}])", 0, 5,
+                mrOk, "Hello"},
+        KeyCase{"ShortcutsOutsideTheTextDoNothing", "Hello",
+                R"([{"select": [0, 5]}, {"set": "FontSize", "text": "20"}, {"key": "Ctrl+B"}])", 0, 0, mrCancel, "Hello"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormsScript, KeysTheDriverCannotPressNameTheirStep) {
+    for (const char* script : {R"([{"key": "Ctrl+Q"}])", R"([{"key": "F5"}])", R"([{"key": 3}])", R"([{"drag": [1]}])"}) {
+        TScript s;
+        TScriptResult parsed = s.Parse(script);
+        EXPECT_FALSE(parsed.ok) << script;
+        EXPECT_NE(parsed.message.find("step 0"), std::string::npos) << parsed.message;
+    }
+    Outcome r = runOn("Hello", R"([{"set": "FontSize", "text": "20"}, {"key": "Tab"}])");
+    EXPECT_FALSE(r.outcome.ok);
+    EXPECT_NE(r.outcome.message.find("windows"), std::string::npos) << r.outcome.message;
 }
 
 TEST(FormsScript, SelectInTheSecondTextMakesItTheActiveOne) {
