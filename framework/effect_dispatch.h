@@ -25,6 +25,8 @@ struct EffectCommands {
     // The controls' rules after parameter `index` changed; null when no
     // control ever greys out.
     PF_Err (*interplay)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, int32_t index) = nullptr;
+    // The custom controls' draw and click events; null: ignored.
+    PF_Err (*event)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_EventExtra* extra) = nullptr;
 };
 
 // Routes one host command. Global setup binds the library and reports the
