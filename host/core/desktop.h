@@ -1,0 +1,22 @@
+// Makes the desktop know the typing effect's preset files: a shared-mime-info
+// type for "*.rta" files and files that begin with the preset magic, with
+// the effect's icon, in the user's data folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zolhost {
+
+inline constexpr char kPresetMimeType[] = "application/x-quillarine-preset";
+
+// The package's XML text.
+std::string presetMimePackage();
+
+// Writes the package and the icon under $XDG_DATA_HOME (else ~/.local/share)
+// and runs update-mime-database there. Returns lines saying what was
+// written; throws Error when a file cannot be written or the database tool
+// is missing or fails.
+std::vector<std::string> installDesktop();
+
+}  // namespace zolhost
