@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg nettle-dev
   clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
+  rst2pdf python3-pil poppler-utils
 )
 
 missing=()
