@@ -25,9 +25,7 @@ INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             }
             return FALSE;
         }
-        case WM_DESTROY:
-            return TRUE;
-        default:
-            return FALSE;
+        case WM_DESTROY: return TRUE;
+        default: return FALSE;
     }
 }

@@ -31,7 +31,9 @@ void CloseInterchange(HANDLE& file) {
 }
 
 FreshRecord::FreshRecord(PF_InData* in_data, PF_Handle h)
-    : in(in_data), handle(h), bytes(h ? static_cast<uint8_t*>(in_data->utils->host_lock_handle(h)) : nullptr) {}
+    : in(in_data),
+      handle(h),
+      bytes(h ? static_cast<uint8_t*>(in_data->utils->host_lock_handle(h)) : nullptr) {}
 
 FreshRecord::~FreshRecord() {
     if (bytes && in->utils->host_unlock_handle) in->utils->host_unlock_handle(handle);
@@ -60,4 +62,3 @@ void ReplaceSequenceRecord(PF_InData* in_data, PF_OutData* out_data, PF_Handle f
     in_data->sequence_data = fresh;
     out_data->sequence_data = fresh;
 }
-

@@ -28,14 +28,16 @@ PF_Err userChangedParam(const EffectCommands& effect, PF_InData* in_data, PF_Out
     return effect.interplay(in_data, out_data, params, changed->param_index);
 }
 
-PF_Err updateParamsUi(const EffectCommands& effect, PF_InData* in_data, PF_OutData* out_data, PF_ParamList params) {
+PF_Err updateParamsUi(const EffectCommands& effect, PF_InData* in_data, PF_OutData* out_data,
+                      PF_ParamList params) {
     if (!effect.interplay) return PF_Err_NONE;
     // Every index in turn, so later rules win on a control they share.
     for (int32_t k = 1; k < effect.paramCount; ++k) effect.interplay(in_data, out_data, params, k);
     return PF_Err_NONE;
 }
 
-PF_Err orNone(PF_Err (*handler)(PF_InData*, PF_OutData*), PF_InData* in_data, PF_OutData* out_data) {
+PF_Err orNone(PF_Err (*handler)(PF_InData*, PF_OutData*), PF_InData* in_data,
+              PF_OutData* out_data) {
     return handler ? handler(in_data, out_data) : PF_Err_NONE;
 }
 
@@ -51,12 +53,16 @@ PF_Err dispatch(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data, PF
             if (!effect.setupSequence) return PF_Err_NONE;
             return ResetupSequence(in_data, out_data, effect.setupSequence);
         case PF_Cmd_SEQUENCE_FLATTEN:
-            return effect.flattenSequence ? effect.flattenSequence(in_data, out_data) : FlattenSequence(in_data, out_data);
+            return effect.flattenSequence ? effect.flattenSequence(in_data, out_data)
+                                          : FlattenSequence(in_data, out_data);
         case PF_Cmd_SEQUENCE_SETDOWN:
-            return effect.setdownSequence ? effect.setdownSequence(in_data, out_data) : SetdownSequence(in_data, out_data);
+            return effect.setdownSequence ? effect.setdownSequence(in_data, out_data)
+                                          : SetdownSequence(in_data, out_data);
         case PF_Cmd_DO_DIALOG: return orNone(effect.doDialog, in_data, out_data);
-        case PF_Cmd_RENDER: return effect.render ? effect.render(in_data, out_data, params, output) : PF_Err_NONE;
-        case PF_Cmd_USER_CHANGED_PARAM: return userChangedParam(effect, in_data, out_data, params, extra);
+        case PF_Cmd_RENDER:
+            return effect.render ? effect.render(in_data, out_data, params, output) : PF_Err_NONE;
+        case PF_Cmd_USER_CHANGED_PARAM:
+            return userChangedParam(effect, in_data, out_data, params, extra);
         case PF_Cmd_UPDATE_PARAMS_UI: return updateParamsUi(effect, in_data, out_data, params);
         case PF_Cmd_EVENT:
             return effect.event ? effect.event(in_data, out_data, params, static_cast<PF_EventExtra*>(extra))
@@ -67,8 +73,9 @@ PF_Err dispatch(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data, PF
 
 }  // namespace
 
-PF_Err DispatchEffectCommand(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                             PF_ParamList params, PF_LayerDef* output, void* extra) {
+PF_Err DispatchEffectCommand(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data,
+                             PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output,
+                             void* extra) {
     try {
         return dispatch(effect, cmd, in_data, out_data, params, output, extra);
     } catch (...) {

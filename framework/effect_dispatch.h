@@ -21,15 +21,19 @@ struct EffectCommands {
     PF_Err (*setdownSequence)(PF_InData* in_data, PF_OutData* out_data) = nullptr;
     PF_Err (*doDialog)(PF_InData* in_data, PF_OutData* out_data) = nullptr;
     // Null: the frame is left as the host gave it.
-    PF_Err (*render)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output) = nullptr;
+    PF_Err (*render)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                     PF_LayerDef* output) = nullptr;
     // The controls' rules after parameter `index` changed; null when no
     // control ever greys out.
-    PF_Err (*interplay)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, int32_t index) = nullptr;
+    PF_Err (*interplay)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                        int32_t index) = nullptr;
     // The custom controls' draw and click events; null: ignored.
-    PF_Err (*event)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_EventExtra* extra) = nullptr;
+    PF_Err (*event)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                    PF_EventExtra* extra) = nullptr;
 };
 
 // Routes one host command. Global setup binds the library and reports the
 // version and flags; global setdown releases it. Nothing thrown leaves.
-PF_Err DispatchEffectCommand(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                             PF_ParamList params, PF_LayerDef* output, void* extra);
+PF_Err DispatchEffectCommand(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data,
+                             PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output,
+                             void* extra);

@@ -4,7 +4,8 @@
 #include "framework/plugin_globals.h"
 
 std::string InterchangePath(EffectKind effect, HMODULE module, const char* fileName) {
-    std::string folder = CutFromEnd(ReadModuleFileName(module, kPluginPathSize), ShippedFileNameLength(effect));
+    std::string folder =
+        CutFromEnd(ReadModuleFileName(module, kPluginPathSize), ShippedFileNameLength(effect));
     // Without a folder the file would land wherever the host happens to run.
     if (folder.empty()) return {};
     return folder + fileName;

@@ -29,4 +29,5 @@ bool WriteAndCloseInterchange(HANDLE file, const uint8_t* bytes, size_t length);
 // The plug-ins' own warnings: a message box without owner, warning icon.
 void ShowEffectWarning(const char* caption, const char* text);
 inline constexpr char kQuillarineBreak[] = "Quillarine Break";
+// kept-oddity: the morphing render's caption is spelled so.
 inline constexpr char kMorthingBreak[] = "Morthing Break";

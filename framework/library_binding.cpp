@@ -13,18 +13,19 @@ void storeExport(LibraryFunctions& functions, FARPROC address) {
     functions.*Member = reinterpret_cast<Pointer>(address);
 }
 
-#define ZOL_EXPORT(name) LibraryExport{#name, &storeExport<&LibraryFunctions::name>}
+#define ZOL_EXPORT(name) \
+    LibraryExport { #name, &storeExport < &LibraryFunctions::name> }
 
 // The text-engine exports both text effects bind, in lookup order; each
 // effect follows them with the window query it uses.
-#define ZOL_TEXT_ENGINE_EXPORTS                                                                  \
-    ZOL_EXPORT(CreateHideRich), ZOL_EXPORT(DeleteHideRich), ZOL_EXPORT(ReloadHideRich),        \
-        ZOL_EXPORT(GetCountHideRich), ZOL_EXPORT(GetWidthLineHideRich),                        \
-        ZOL_EXPORT(GetHeightLineHideRich), ZOL_EXPORT(GetTopLineHideRich),                     \
-        ZOL_EXPORT(GetLeftLineHideRich), ZOL_EXPORT(GetJustifyLineHideRich),                   \
-        ZOL_EXPORT(GetLineWidthHideRich), ZOL_EXPORT(DrawLineHideRich),                        \
-        ZOL_EXPORT(DrawCharHideRich), ZOL_EXPORT(GetWidthCharHideRich),                        \
-        ZOL_EXPORT(GetLengthLineHideRich), ZOL_EXPORT(GetAllHeightLineHideRich),               \
+#define ZOL_TEXT_ENGINE_EXPORTS                                                         \
+    ZOL_EXPORT(CreateHideRich), ZOL_EXPORT(DeleteHideRich), ZOL_EXPORT(ReloadHideRich), \
+        ZOL_EXPORT(GetCountHideRich), ZOL_EXPORT(GetWidthLineHideRich),                 \
+        ZOL_EXPORT(GetHeightLineHideRich), ZOL_EXPORT(GetTopLineHideRich),              \
+        ZOL_EXPORT(GetLeftLineHideRich), ZOL_EXPORT(GetJustifyLineHideRich),            \
+        ZOL_EXPORT(GetLineWidthHideRich), ZOL_EXPORT(DrawLineHideRich),                 \
+        ZOL_EXPORT(DrawCharHideRich), ZOL_EXPORT(GetWidthCharHideRich),                 \
+        ZOL_EXPORT(GetLengthLineHideRich), ZOL_EXPORT(GetAllHeightLineHideRich),        \
         ZOL_EXPORT(GetHeightCharHideRich)
 
 constexpr std::array kTypingExports = {
@@ -34,11 +35,8 @@ constexpr std::array kTypingExports = {
 };
 
 constexpr std::array kMorphingExports = {
-    ZOL_EXPORT(EditProperties),
-    ZOL_EXPORT(Edit2Properties),
-    ZOL_TEXT_ENGINE_EXPORTS,
-    ZOL_EXPORT(GetWNDHideRich),
-    ZOL_EXPORT(GetWNDHideRich2),
+    ZOL_EXPORT(EditProperties), ZOL_EXPORT(Edit2Properties), ZOL_TEXT_ENGINE_EXPORTS,
+    ZOL_EXPORT(GetWNDHideRich), ZOL_EXPORT(GetWNDHideRich2),
 };
 
 constexpr std::array kDigitalizerExports = {
@@ -74,7 +72,8 @@ std::span<const LibraryExport> LibraryExports(EffectKind effect) {
     return {};
 }
 
-bool LibraryPathFor(EffectKind effect, const std::string& moduleFileName, std::string& libraryPath) {
+bool LibraryPathFor(EffectKind effect, const std::string& moduleFileName,
+                    std::string& libraryPath) {
     if (effect == EffectKind::Typing) {
         // The typing plug-in and the library share their base name, so the
         // plug-in only swaps its extension.

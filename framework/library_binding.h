@@ -49,6 +49,7 @@ enum class EffectKind { Typing, Morphing, Digitalizer };
 // Length of the shipped file name: "ZOLQuillarine.AEX", "ZOLMorphing.aex",
 // "ZOLDigitalizer.aex". The plug-ins cut exactly this many characters off
 // their own path to find their folder, whatever the file is really called.
+// kept-oddity: a renamed plug-in file therefore finds the wrong folder.
 size_t ShippedFileNameLength(EffectKind effect);
 
 struct LibraryExport {

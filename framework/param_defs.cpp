@@ -44,7 +44,9 @@ bool ParamRegistrar::begin(PF_ParamDef& def, PF_ParamType type, const char* name
     return true;
 }
 
-void ParamRegistrar::add(PF_ParamDef& def) { err_ = in_->inter.add_param(in_->effect_ref, -1, &def); }
+void ParamRegistrar::add(PF_ParamDef& def) {
+    err_ = in_->inter.add_param(in_->effect_ref, -1, &def);
+}
 
 ParamRegistrar& ParamRegistrar::customControl(const char* name, int16_t width, int16_t height) {
     PF_ParamDef def{};

@@ -15,7 +15,9 @@ namespace {
 // so the module attaches itself while its constructors run. The address of
 // the globals lies inside this module, whichever file it was loaded from.
 struct AttachShim {
-    AttachShim() { PluginAttach(GetModuleHandleFromAddress(&g_plugin), DLL_PROCESS_ATTACH, nullptr); }
+    AttachShim() {
+        PluginAttach(GetModuleHandleFromAddress(&g_plugin), DLL_PROCESS_ATTACH, nullptr);
+    }
 };
 AttachShim attachShim;
 

@@ -17,7 +17,7 @@ struct RenderState {
 };
 
 struct PluginGlobals {
-    HMODULE module = nullptr;                // stored on attach, never changed
+    HMODULE module = nullptr;                 // stored on attach, never changed
     char pluginFolder[kPluginPathSize] = {};  // ends in the path separator
     char helpPath[kPluginPathSize] = {};      // base of the help document's path
     char saveFolder[kPluginPathSize] = {};    // starting folder of the preset dialogs

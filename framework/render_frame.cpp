@@ -20,7 +20,8 @@ PF_Err SpeedIntegral(PF_InData* in_data, int32_t speedIndex, int32_t frameIndex,
     if (!in_data->inter.checkout_param) return result;
     for (int32_t k = 0; k < frameIndex; ++k) {
         PF_ParamDef def{};
-        result = in_data->inter.checkout_param(in_data->effect_ref, speedIndex, k * in_data->local_time_step,
+        result = in_data->inter.checkout_param(in_data->effect_ref, speedIndex,
+                                               k * in_data->local_time_step,
                                                in_data->local_time_step, in_data->time_scale, &def);
         const float v = static_cast<float>(def.u.fs_d.value);
         if (in_data->inter.checkin_param) in_data->inter.checkin_param(in_data->effect_ref, &def);
@@ -33,11 +34,12 @@ void ClearOutput(const PF_LayerDef& output) {
     auto* pixels = reinterpret_cast<uint8_t*>(output.data);
     const int32_t pixelsPerRow = output.rowbytes / 4;
     for (int32_t row = 0; row < output.height; ++row)
-        std::memset(pixels + 4 * static_cast<int64_t>(row) * pixelsPerRow, 0, 4 * static_cast<size_t>(pixelsPerRow));
+        std::memset(pixels + 4 * static_cast<int64_t>(row) * pixelsPerRow, 0,
+                    4 * static_cast<size_t>(pixelsPerRow));
 }
 
-void CopyImage(uint8_t* destination, const uint8_t* source, int width, int height, int destinationRowBytes,
-               int sourceRowBytes) {
+void CopyImage(uint8_t* destination, const uint8_t* source, int width, int height,
+               int destinationRowBytes, int sourceRowBytes) {
     if (!destination || !source || width <= 0 || height <= 0) return;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
@@ -50,20 +52,21 @@ void ShowInputLayer(PF_ParamList params, const PF_LayerDef& output) {
     if (!input.data || !output.data) return;
     const int w = input.width < output.width ? input.width : output.width;
     const int h = input.height < output.height ? input.height : output.height;
-    CopyImage(reinterpret_cast<uint8_t*>(output.data), reinterpret_cast<const uint8_t*>(input.data), w, h,
-              output.rowbytes, input.rowbytes);
+    CopyImage(reinterpret_cast<uint8_t*>(output.data), reinterpret_cast<const uint8_t*>(input.data),
+              w, h, output.rowbytes, input.rowbytes);
 }
 
 HideRichDocument CreateLayoutDocument(const LibraryFunctions& library, const LayoutRequest& r) {
     if (!library.CreateHideRich) return 0;
     const double inverse = 1.0 / r.renderScale;
     return library.CreateHideRich(nullptr, static_cast<int32_t>(r.outputWidth * inverse),
-                                  static_cast<int32_t>(r.outputHeight * inverse), r.wrap, r.renderScale, 1.0,
-                                  r.invertDensity, r.invertMode, r.randomSeed);
+                                  static_cast<int32_t>(r.outputHeight * inverse), r.wrap,
+                                  r.renderScale, 1.0, r.invertDensity, r.invertMode, r.randomSeed);
 }
 
-DocumentState CurrentDocument(PF_InData* in_data, const LibraryFunctions& library, const DocumentCacheFields& fields,
-                              const LayoutRequest& request, bool (*writeText)(PF_InData*, HMODULE), HMODULE module,
+DocumentState CurrentDocument(PF_InData* in_data, const LibraryFunctions& library,
+                              const DocumentCacheFields& fields, const LayoutRequest& request,
+                              bool (*writeText)(PF_InData*, HMODULE), HMODULE module,
                               HideRichDocument& document) {
     {
         LockedRecord record(in_data, in_data->sequence_data);

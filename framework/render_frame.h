@@ -12,11 +12,21 @@
 
 // ---------------------------------------------------------------- parameters
 
-inline const PF_ParamDefUnion& ParamAt(PF_ParamList params, int32_t index) { return params[index]->u; }
-inline int32_t PopupValue(PF_ParamList params, int32_t index) { return ParamAt(params, index).pd.value; }
-inline int32_t CheckboxValue(PF_ParamList params, int32_t index) { return ParamAt(params, index).bd.value; }
-inline int32_t SliderValue(PF_ParamList params, int32_t index) { return ParamAt(params, index).sd.value; }
-inline double FloatValue(PF_ParamList params, int32_t index) { return ParamAt(params, index).fs_d.value; }
+inline const PF_ParamDefUnion& ParamAt(PF_ParamList params, int32_t index) {
+    return params[index]->u;
+}
+inline int32_t PopupValue(PF_ParamList params, int32_t index) {
+    return ParamAt(params, index).pd.value;
+}
+inline int32_t CheckboxValue(PF_ParamList params, int32_t index) {
+    return ParamAt(params, index).bd.value;
+}
+inline int32_t SliderValue(PF_ParamList params, int32_t index) {
+    return ParamAt(params, index).sd.value;
+}
+inline double FloatValue(PF_ParamList params, int32_t index) {
+    return ParamAt(params, index).fs_d.value;
+}
 inline float FloatValueF(PF_ParamList params, int32_t index) {
     return static_cast<float>(FloatValue(params, index));
 }
@@ -47,8 +57,8 @@ void ClearOutput(const PF_LayerDef& output);
 
 // Copies width pixels of 4 bytes per row for height rows, each buffer
 // advancing by its own row bytes.
-void CopyImage(uint8_t* destination, const uint8_t* source, int width, int height, int destinationRowBytes,
-               int sourceRowBytes);
+void CopyImage(uint8_t* destination, const uint8_t* source, int width, int height,
+               int destinationRowBytes, int sourceRowBytes);
 
 // The input layer (parameter 0) copied into the output, as far as both
 // reach: what a frame shows when its text cannot reach the library.
@@ -67,7 +77,8 @@ struct LayoutRequest {
     int32_t invertMode = 0;
     int32_t randomSeed = 0;
 };
-HideRichDocument CreateLayoutDocument(const LibraryFunctions& library, const LayoutRequest& request);
+HideRichDocument CreateLayoutDocument(const LibraryFunctions& library,
+                                      const LayoutRequest& request);
 
 // Where a record keeps its cached document, by offset.
 struct DocumentCacheFields {
@@ -85,8 +96,9 @@ enum class DocumentState { Cached, Uncached, NoFile };
 // Reuses the record's document while the output width and "Wrap" are those
 // it was laid out for; otherwise writes the text with `writeText` and lays
 // it out anew, destroying the old one.
-DocumentState CurrentDocument(PF_InData* in_data, const LibraryFunctions& library, const DocumentCacheFields& fields,
-                              const LayoutRequest& request, bool (*writeText)(PF_InData*, HMODULE), HMODULE module,
+DocumentState CurrentDocument(PF_InData* in_data, const LibraryFunctions& library,
+                              const DocumentCacheFields& fields, const LayoutRequest& request,
+                              bool (*writeText)(PF_InData*, HMODULE), HMODULE module,
                               HideRichDocument& document);
 
 // A document owned by one frame: destroyed when the frame ends, unless it

@@ -89,7 +89,8 @@ PF_Err CreateSequenceRecord(PF_InData* in_data, PF_OutData* out_data, size_t siz
                             Fill&& fill) {
     if (!in_data || !out_data) return PF_Err_BAD_CALLBACK_PARAM;
     PF_UtilCallbacks* utils = in_data->utils;
-    if (!utils || !utils->host_new_handle || !utils->host_lock_handle || !utils->host_dispose_handle)
+    if (!utils || !utils->host_new_handle || !utils->host_lock_handle ||
+        !utils->host_dispose_handle)
         return PF_Err_BAD_CALLBACK_PARAM;
     PF_Handle handle = utils->host_new_handle(size);
     if (!handle) return PF_Err_OUT_OF_MEMORY;

@@ -139,8 +139,8 @@ void compositeBitmapDirect(const OutputImage& image, const DirectBitmapArgs& arg
             int coverage = samples.lowByte(j, i);
             if (!inverted) coverage = 255 - coverage;
             if (coverage == 0) continue;
-            blendAlphaWeighted(image.at(static_cast<int>(x), static_cast<int>(y)), coverage, opacity,
-                               colour);
+            blendAlphaWeighted(image.at(static_cast<int>(x), static_cast<int>(y)), coverage,
+                               opacity, colour);
         }
     }
 }
@@ -151,10 +151,10 @@ void compositeBitmapDirectLimited(const OutputImage& image, const DirectBitmapAr
     const auto [revealOffset, lineTop, lineWidth, lineHeight, slope] = reveal;
     if (!image.pixels || !dc) return;
     const float progress = std::fabs(opacity);
-    const int64_t threshold = detail::trunc(
-        static_cast<float>(static_cast<int64_t>(lineWidth) *
-                           detail::trunc(static_cast<float>(lineHeight) * slope)) *
-        progress);
+    const int64_t threshold =
+        detail::trunc(static_cast<float>(static_cast<int64_t>(lineWidth) *
+                                         detail::trunc(static_cast<float>(lineHeight) * slope)) *
+                      progress);
     detail::BitmapSamples samples(dc);
     for (int i = 0; i < bitmapHeight; ++i) {
         const int64_t y = static_cast<int64_t>(destY) + i;

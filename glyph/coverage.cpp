@@ -31,7 +31,13 @@ struct RevealLimit {
 
     RevealLimit() = default;
     RevealLimit(int dx, int dy, float progress, int u, int t, int L, int K, float s, int D)
-        : active(true), destX(dx), destY(dy), revealOffset(u), lineTop(t), lineWidth(L), slope(s),
+        : active(true),
+          destX(dx),
+          destY(dy),
+          revealOffset(u),
+          lineTop(t),
+          lineWidth(L),
+          slope(s),
           samplesPerPixel(D) {
         threshold = detail::trunc(
             static_cast<float>(static_cast<int64_t>(L) * detail::trunc(static_cast<float>(K) * s)) *
@@ -79,7 +85,8 @@ void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int 
 // H sample rows of the bitmap, rows [firstRow, firstRow + H) of the box whose
 // top lands at destY.
 void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-                COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow) {
+                COLORREF colour, int normal, float opacity, const RevealLimit& limit,
+                int firstRow) {
     constexpr int D = 8;
     WorkMemory buffer(detail::bytesFor(static_cast<int64_t>(W) * H, 1));
     if (!buffer) return;
@@ -106,7 +113,8 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
             if (!normal) a = 255 - a;
             const int64_t x = static_cast<int64_t>(destX) + c;
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-            blendFor(image.at(static_cast<int>(x), static_cast<int>(y)), a, opacity, colour, normal);
+            blendFor(image.at(static_cast<int>(x), static_cast<int>(y)), a, opacity, colour,
+                     normal);
         }
     }
 }
@@ -170,8 +178,8 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
 }
 
 void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-               COLORREF colour, int normal, float opacity, const RevealLimit& limit,
-               int firstRow, int boxH) {
+               COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
+               int boxH) {
     if (!dc || !image.pixels) return;
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
     if (!detail::workBitmapFits(W, H) && !detail::bandFits(W, H)) return;

@@ -34,7 +34,8 @@ unsigned char layoutCharAt(HWND window, int position) {
 void layoutSelectionFormat(HWND window, CHARFORMATA* format) {
     std::memset(format, 0, sizeof *format);
     format->cbSize = sizeof(CHARFORMATA);
-    if (window) SendMessageA(window, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(format));
+    if (window)
+        SendMessageA(window, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(format));
 }
 
 bool readLayoutChar(HWND window, int line, int index, unsigned char* character,

@@ -49,8 +49,8 @@ struct Laws {
                static_cast<Real>(j.seed);
     }
     Real running() const {
-        const Real v = std::sin(static_cast<Real>(static_cast<int64_t>(line) + index) * static_cast<Real>(j.frequency) *
-                                    static_cast<Real>(0.1) +
+        const Real v = std::sin(static_cast<Real>(static_cast<int64_t>(line) + index) *
+                                    static_cast<Real>(j.frequency) * static_cast<Real>(0.1) +
                                 static_cast<Real>(j.frameIndex) * static_cast<Real>(j.speed) +
                                 static_cast<Real>(j.seed));
         return v > 0 ? v : Real(0);
@@ -61,41 +61,36 @@ struct Laws {
     }
 
     JitterOffset offset() const {
-        const Real A = static_cast<Real>(width) * static_cast<Real>(j.offsetValue) *
-                       static_cast<Real>(0.01);
+        const Real A =
+            static_cast<Real>(width) * static_cast<Real>(j.offsetValue) * static_cast<Real>(0.01);
         JitterOffset o;
         switch (j.offsetType) {
-        case 2: {
-            crt::srand(chaosSeed());
-            const Real f = static_cast<Real>(width) * static_cast<Real>(j.offsetValue) *
-                           static_cast<Real>(0.00001);
-            const int r1 = crt::rand();
-            o.dx = static_cast<float>(f * static_cast<Real>(r1 % 2000 - 1000));
-            const int r2 = crt::rand();
-            o.dy = static_cast<float>(f * static_cast<Real>(r2 % 2000 - 1000));
-            break;
-        }
-        case 3: {
-            swingStart();
-            const Real t = swingAngle();
-            o.dx = static_cast<float>(A * std::cos(t));
-            o.dy = static_cast<float>(A * std::sin(t));
-            break;
-        }
-        case 4: {
-            swingStart();
-            const Real t = swingAngle();
-            o.dy = static_cast<float>(A * std::sin(t));
-            break;
-        }
-        case 5:
-            o.dy = static_cast<float>(A * std::sin(wavePhase()));
-            break;
-        case 6:
-            o.dy = static_cast<float>(A * std::sin(chaosWavePhase()));
-            break;
-        default:
-            break;
+            case 2: {
+                crt::srand(chaosSeed());
+                const Real f = static_cast<Real>(width) * static_cast<Real>(j.offsetValue) *
+                               static_cast<Real>(0.00001);
+                const int r1 = crt::rand();
+                o.dx = static_cast<float>(f * static_cast<Real>(r1 % 2000 - 1000));
+                const int r2 = crt::rand();
+                o.dy = static_cast<float>(f * static_cast<Real>(r2 % 2000 - 1000));
+                break;
+            }
+            case 3: {
+                swingStart();
+                const Real t = swingAngle();
+                o.dx = static_cast<float>(A * std::cos(t));
+                o.dy = static_cast<float>(A * std::sin(t));
+                break;
+            }
+            case 4: {
+                swingStart();
+                const Real t = swingAngle();
+                o.dy = static_cast<float>(A * std::sin(t));
+                break;
+            }
+            case 5: o.dy = static_cast<float>(A * std::sin(wavePhase())); break;
+            case 6: o.dy = static_cast<float>(A * std::sin(chaosWavePhase())); break;
+            default: break;
         }
         return o;
     }
@@ -103,23 +98,19 @@ struct Laws {
     float rotation() const {
         const Real amount = static_cast<Real>(j.rotationAmount);
         switch (j.rotationType) {
-        case 2:
-            crt::srand(chaosSeed());
-            crt::rand();
-            return static_cast<float>(spread(static_cast<Real>(0.0001)) * amount);
-        case 3: {
-            swingStart();
-            const Real t = swingAngle();
-            return static_cast<float>(std::cos(t) * amount);
-        }
-        case 4:
-            return static_cast<float>(std::cos(wavePhase()) * amount);
-        case 5:
-            return static_cast<float>(std::cos(chaosWavePhase()) * amount);
-        case 6:
-            return static_cast<float>(running() * amount);
-        default:
-            return 0.0f;
+            case 2:
+                crt::srand(chaosSeed());
+                crt::rand();
+                return static_cast<float>(spread(static_cast<Real>(0.0001)) * amount);
+            case 3: {
+                swingStart();
+                const Real t = swingAngle();
+                return static_cast<float>(std::cos(t) * amount);
+            }
+            case 4: return static_cast<float>(std::cos(wavePhase()) * amount);
+            case 5: return static_cast<float>(std::cos(chaosWavePhase()) * amount);
+            case 6: return static_cast<float>(running() * amount);
+            default: return 0.0f;
         }
     }
 
@@ -133,30 +124,23 @@ struct Laws {
         Real r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
         Real k = 0;
         switch (j.colorType) {
-        case 2:
-            crt::srand(chaosSeed());
-            crt::rand();
-            r += spread(static_cast<Real>(0.0001)) * value;
-            g += spread(static_cast<Real>(0.0001)) * value;
-            b += spread(static_cast<Real>(0.0001)) * value;
-            break;
-        case 3:
-            swingStart();
-            r += std::cos(swingAngle()) * value;
-            g += std::cos(swingAngle()) * value;
-            b += std::cos(swingAngle()) * value;
-            break;
-        case 4:
-            k = std::cos(wavePhase()) * value;
-            break;
-        case 5:
-            k = std::cos(chaosWavePhase()) * value;
-            break;
-        case 6:
-            k = running() * value;
-            break;
-        default:
-            return;
+            case 2:
+                crt::srand(chaosSeed());
+                crt::rand();
+                r += spread(static_cast<Real>(0.0001)) * value;
+                g += spread(static_cast<Real>(0.0001)) * value;
+                b += spread(static_cast<Real>(0.0001)) * value;
+                break;
+            case 3:
+                swingStart();
+                r += std::cos(swingAngle()) * value;
+                g += std::cos(swingAngle()) * value;
+                b += std::cos(swingAngle()) * value;
+                break;
+            case 4: k = std::cos(wavePhase()) * value; break;
+            case 5: k = std::cos(chaosWavePhase()) * value; break;
+            case 6: k = running() * value; break;
+            default: return;
         }
         if (j.colorType >= 4) {
             r += k;
@@ -171,23 +155,19 @@ struct Laws {
         const Real value = static_cast<Real>(j.scaleValue);
         const Real tenth = static_cast<Real>(0.1);
         switch (j.scaleType) {
-        case 2:
-            crt::srand(chaosSeed());
-            crt::rand();
-            return static_cast<float>(1 + spread(static_cast<Real>(0.00001)) * value);
-        case 3: {
-            swingStart();
-            const Real t = swingAngle();
-            return static_cast<float>(1 + std::cos(t) * value * tenth);
-        }
-        case 4:
-            return static_cast<float>(1 + std::cos(wavePhase()) * value * tenth);
-        case 5:
-            return static_cast<float>(1 + std::cos(chaosWavePhase()) * value * tenth);
-        case 6:
-            return static_cast<float>(1 + running() * value * tenth);
-        default:
-            return 1.0f;
+            case 2:
+                crt::srand(chaosSeed());
+                crt::rand();
+                return static_cast<float>(1 + spread(static_cast<Real>(0.00001)) * value);
+            case 3: {
+                swingStart();
+                const Real t = swingAngle();
+                return static_cast<float>(1 + std::cos(t) * value * tenth);
+            }
+            case 4: return static_cast<float>(1 + std::cos(wavePhase()) * value * tenth);
+            case 5: return static_cast<float>(1 + std::cos(chaosWavePhase()) * value * tenth);
+            case 6: return static_cast<float>(1 + running() * value * tenth);
+            default: return 1.0f;
         }
     }
 };
@@ -195,8 +175,7 @@ struct Laws {
 template <class F>
 auto withLaws(int line, int index, int width, int xi, F&& f) {
     const GlyphRenderSettings& s = glyphSettings();
-    if (s.rules == EngineRules::Morphing)
-        return f(Laws<float>{s.jitter, line, index, width, xi});
+    if (s.rules == EngineRules::Morphing) return f(Laws<float>{s.jitter, line, index, width, xi});
     return f(Laws<double>{s.jitter, line, index, width, xi});
 }
 

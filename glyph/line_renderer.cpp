@@ -37,7 +37,9 @@ void drawLine(const OutputImage& image, const LineArgs& args) {
     if (settings.lineTable && lineIndex >= 0 && lineIndex < settings.lineCount)
         line = settings.lineTable[lineIndex];
     crt::srand(static_cast<unsigned>(static_cast<int64_t>(lineIndex) + settings.invertSeed));
-    if (!layoutWindow || !detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels)) return;
+    if (!layoutWindow ||
+        !detail::validImage(image.width, image.height, image.pixelsPerRow, image.pixels))
+        return;
 
     detail::DeviceContexts dcs;
     if (!dcs) return;
@@ -110,13 +112,15 @@ void drawLine(const OutputImage& image, const LineArgs& args) {
             static_cast<float>(std::fabs(twipsDots * s * settings.oversampling * kPerTwip));
         if (settings.jitter.scaleWithoutMove) {
             measureHeight = h0;
-            size = hq ? oversampledSize : static_cast<float>(std::fabs(static_cast<double>(h0) * s));
+            size =
+                hq ? oversampledSize : static_cast<float>(std::fabs(static_cast<double>(h0) * s));
             glyphHeight = trunc(size);
         } else {
             int height = trunc(static_cast<double>(h0) * s);
             if (height == 0) height = 1;
             measureHeight = glyphHeight = height;
-            size = hq ? oversampledSize : static_cast<float>(std::abs(static_cast<int64_t>(height)));
+            size =
+                hq ? oversampledSize : static_cast<float>(std::abs(static_cast<int64_t>(height)));
         }
         LOGFONTA lf = logFontFromCharFormat(format, measureHeight);
         detail::OwnedFont measureFont(CreateFontIndirectA(&lf));

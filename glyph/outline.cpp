@@ -77,7 +77,8 @@ int prepareFill(GlyphOutline* o) {
     if (count > 0) {
         std::memcpy(o->workPoints, o->points, sizeof(POINT) * count);
         std::memcpy(o->sparePoints, o->points, sizeof(POINT) * count);
-        for (int i = 0; i < count; ++i) o->workTypes[i] = static_cast<uint8_t>(o->types[i] & ~kClose);
+        for (int i = 0; i < count; ++i)
+            o->workTypes[i] = static_cast<uint8_t>(o->types[i] & ~kClose);
     }
     return count;
 }
@@ -280,7 +281,7 @@ int playOutlineByHand(HDC dc, const POINT* points, const uint8_t* types, int cou
 }
 
 void fillOutline(HDC dc, float size, float angle, GlyphOutline* outline, float offsetX,
-                 float offsetY) {
+                 float offsetY, int firstRow) {
     if (!dc || !outline) return;
     const int count = prepareFill(outline);
     const float k = sizeFactor(size);
@@ -298,14 +299,14 @@ void fillOutline(HDC dc, float size, float angle, GlyphOutline* outline, float o
             y = ry;
         }
         outline->workPoints[i].x = detail::trunc(x + offsetX + 0.5f);
-        outline->workPoints[i].y = detail::trunc(y + offsetY + 0.5f);
+        outline->workPoints[i].y = detail::trunc(y + offsetY + 0.5f) - firstRow;
     }
     fillPrepared(dc, outline);
 }
 
 void fillOutlinePerspective(HDC dc, float size, float angle, GlyphOutline* outline, float offsetX,
                             float offsetY, int perspective, float horizontalScale, float tilt,
-                            float extraAngle) {
+                            float extraAngle, int firstRow) {
     if (!dc || !outline) return;
     const int count = prepareFill(outline);
     const float k = sizeFactor(size);
@@ -323,7 +324,8 @@ void fillOutlinePerspective(HDC dc, float size, float angle, GlyphOutline* outli
             dy *= foreshorten;
         }
         outline->workPoints[i].x = detail::trunc(cx + dx * ca - dy * sa + offsetX + 0.5f);
-        outline->workPoints[i].y = detail::trunc(cy + dx * sa + dy * ca + offsetY + 0.5f);
+        outline->workPoints[i].y =
+            detail::trunc(cy + dx * sa + dy * ca + offsetY + 0.5f) - firstRow;
     }
     fillPrepared(dc, outline);
 }

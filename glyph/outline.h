@@ -57,14 +57,16 @@ int playOutlineByHand(HDC dc, const POINT* points, const uint8_t* types, int cou
 
 // Fills the outline scaled by size / whole part of size (for a fractional
 // size), rotated by `angle` degrees about its box centre and moved by the
-// offset, with the DC's pen and brush.
+// offset, with the DC's pen and brush. firstRow > 0 fills the band of a
+// work bitmap that starts that many whole rows down: the points move up by
+// whole pixels after their rounding, so bands join exactly.
 void fillOutline(HDC dc, float size, float angle, GlyphOutline* outline, float offsetX,
-                 float offsetY);
+                 float offsetY, int firstRow = 0);
 // As fillOutline; with `perspective` set the points are also stretched
 // across by horizontalScale and foreshortened down by cos(tilt), and the
 // rotation grows by extraAngle (radians).
 void fillOutlinePerspective(HDC dc, float size, float angle, GlyphOutline* outline, float offsetX,
                             float offsetY, int perspective, float horizontalScale, float tilt,
-                            float extraAngle);
+                            float extraAngle, int firstRow = 0);
 
 }  // namespace glyph

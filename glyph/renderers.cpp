@@ -72,7 +72,7 @@ bool inBands(HDC compatibleWith, HDC dc, int64_t width, int64_t height, int samp
         if (!whole && !visible(static_cast<int>(top), rows)) continue;
         detail::WorkBitmap bitmap(compatibleWith, dc, static_cast<int>(width), rows);
         if (!bitmap) return false;
-        fill(static_cast<float>(top));
+        fill(static_cast<int>(top));
         blend(bitmap, static_cast<int>(top), rows);
     }
     return true;
@@ -108,16 +108,16 @@ void drawLayoutChar(const OutputImage& image, const CharArgs& args, bool perspec
     const float gy = y + offset.dy;
 
     const int D = settings.oversampling;
-    const int P = trunc(std::fabs(static_cast<double>(format.yHeight) * dpi * s *
-                                  settings.renderScale * (settings.highQuality ? D : 1) *
-                                  kPerTwip));
+    const int P =
+        trunc(std::fabs(static_cast<double>(format.yHeight) * dpi * s * settings.renderScale *
+                        (settings.highQuality ? D : 1) * kPerTwip));
     detail::OwnedFont font(fontFromCharFormat(format, P));
 
     GlyphOutline outline;
     if (!extractGlyphOutline(c, font.get(), &outline)) {
         releaseGlyphOutline(&outline);
-        detail::WorkMemory scratch(
-            detail::bytesFor(static_cast<int64_t>(std::max(D, 4)) * imageHeight * image.pixelsPerRow, 1));
+        detail::WorkMemory scratch(detail::bytesFor(
+            static_cast<int64_t>(std::max(D, 4)) * imageHeight * image.pixelsPerRow, 1));
         // The fallback draws where the character stands, without its jitter.
         drawCharFallback(image, {.layoutWindow = window,
                                  .lineIndex = lineIndex,
@@ -137,9 +137,9 @@ void drawLayoutChar(const OutputImage& image, const CharArgs& args, bool perspec
     // unscaled height, so a jittered size grows about the baseline's place.
     detail::OwnedFont unscaled;
     if (settings.highQuality)
-        unscaled = detail::OwnedFont(fontFromCharFormat(
-            format, trunc(static_cast<double>(format.yHeight) * dpi * settings.renderScale * D *
-                          kPerTwip)));
+        unscaled = detail::OwnedFont(
+            fontFromCharFormat(format, trunc(static_cast<double>(format.yHeight) * dpi *
+                                             settings.renderScale * D * kPerTwip)));
 
     PlacedOutline placed;
     placed.outline = &outline;
@@ -190,12 +190,12 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         ox = fD * (L / fD - static_cast<float>(trunc(L) / D) + frac(p.x));
         oy = fD * (T / fD - static_cast<float>(trunc(T) / D) + frac(p.y));
     }
-    const auto fill = [&](float top) {
+    const auto fill = [&](int top) {
         if (p.perspective)
-            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T - top,
-                                   p.perspectiveOn, p.horizontalScale, p.tilt, p.extraAngle);
+            fillOutlinePerspective(dc, p.size, p.angle, p.outline, ox - L, oy - T, p.perspectiveOn,
+                                   p.horizontalScale, p.tilt, p.extraAngle, top);
         else
-            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T - top);
+            fillOutline(dc, p.size, p.angle, p.outline, ox - L, oy - T, top);
     };
 
     if (hq) {
@@ -207,7 +207,8 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         inBands(
             dcs.screen(), dc, width, height, D,
             [&](int top, int rows) {
-                return int64_t{destY} + (top + rows) / D >= 0 && int64_t{destY} + top / D < image.height;
+                return int64_t{destY} + (top + rows) / D >= 0 &&
+                       int64_t{destY} + top / D < image.height;
             },
             fill,
             [&](const detail::WorkBitmap& bitmap, int top, int) {
@@ -228,18 +229,21 @@ void drawPlacedOutline(const OutputImage& image, const PlacedOutline& p) {
         const int64_t drawnRows = height - margin;
         inBands(
             dcs.screen(), dc, width, height, 1,
-            [&](int top, int rows) { return int64_t{destY} + top + rows >= 0 && int64_t{destY} + top < image.height; },
+            [&](int top, int rows) {
+                return int64_t{destY} + top + rows >= 0 && int64_t{destY} + top < image.height;
+            },
             fill,
             [&](const detail::WorkBitmap& bitmap, int top, int rows) {
                 compositeBitmapDirect(
-                    image, {.dc = dc,
-                            .bitmapWidth = bitmap.width() - margin,
-                            .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
-                            .destX = trunc(L + p.x),
-                            .destY = destY + top,
-                            .colour = p.colour,
-                            .inverted = p.inverted,
-                            .opacity = p.opacity});
+                    image,
+                    {.dc = dc,
+                     .bitmapWidth = bitmap.width() - margin,
+                     .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                     .destX = trunc(L + p.x),
+                     .destY = destY + top,
+                     .colour = p.colour,
+                     .inverted = p.inverted,
+                     .opacity = p.opacity});
             });
     }
 }
@@ -291,7 +295,8 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
     const int oversampledY = trunc(y + static_cast<float>(lineHeight - ascent / D) - raised +
                                    static_cast<float>(trunc(T) / D));
     const int directY = trunc(y + static_cast<float>(lineHeight - ascent) + T + 0.5f);
-    const int directX = opacity >= 0.0f ? trunc(x + L + 0.5f) : trunc(x + static_cast<float>(trunc(L)) + 0.5f);
+    const int directX =
+        opacity >= 0.0f ? trunc(x + L + 0.5f) : trunc(x + static_cast<float>(trunc(L)) + 0.5f);
     const RevealArgs reveal{.revealOffset = revealOffset,
                             .lineTop = trunc(y),
                             .lineWidth = lineWidth,
@@ -306,7 +311,7 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
                        int64_t{oversampledY} + top / D < image.height;
             return int64_t{directY} + top + rows >= 0 && int64_t{directY} + top < image.height;
         },
-        [&](float top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T - top); },
+        [&](int top) { fillOutline(memoryDC, size, angle, &outline, ox - L, oy - T, top); },
         [&](const detail::WorkBitmap& bitmap, int top, int rows) {
             if (hq) {
                 rasterizeGlyphBand(image,
@@ -318,17 +323,19 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
                                     .colour = colour,
                                     .normal = 1 - inverted,
                                     .opacity = opacity},
-                                   top, static_cast<int>(height), opacity >= 0.0f ? nullptr : &reveal);
+                                   top, static_cast<int>(height),
+                                   opacity >= 0.0f ? nullptr : &reveal);
                 return;
             }
-            const DirectBitmapArgs direct{.dc = memoryDC,
-                                          .bitmapWidth = bitmap.width() - 3,
-                                          .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
-                                          .destX = directX,
-                                          .destY = directY + top,
-                                          .colour = colour,
-                                          .inverted = inverted,
-                                          .opacity = opacity};
+            const DirectBitmapArgs direct{
+                .dc = memoryDC,
+                .bitmapWidth = bitmap.width() - 3,
+                .bitmapHeight = static_cast<int>(std::min<int64_t>(rows, drawnRows - top)),
+                .destX = directX,
+                .destY = directY + top,
+                .colour = colour,
+                .inverted = inverted,
+                .opacity = opacity};
             if (opacity >= 0.0f)
                 compositeBitmapDirect(image, direct);
             else
@@ -341,7 +348,8 @@ int drawGlyphAt(const OutputImage& image, const GlyphAtArgs& args) {
 void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
     const auto [layoutWindow, lineIndex, charIndex, cellWidth, lineHeight, x, y, inverted, opacity,
                 angle, givenScratch] = args;
-    const int imageWidth = image.width, imageHeight = image.height, pixelsPerRow = image.pixelsPerRow;
+    const int imageWidth = image.width, imageHeight = image.height,
+              pixelsPerRow = image.pixelsPerRow;
     if (!layoutWindow || !validImage(imageWidth, imageHeight, pixelsPerRow, image.pixels)) return;
     uint8_t* scratch = givenScratch;
     detail::DeviceContexts dcs;
@@ -364,7 +372,8 @@ void drawCharFallback(const OutputImage& image, const FallbackArgs& args) {
     SIZE extent{0, 0};
     GetTextExtentPointA(dc, &text, 1, &extent);
     if (c == '\t') return;
-    TextOutA(dc, 0, lineHeight - tm.tmAscent - detail::raisedPixels(glyphSettings().renderScale), &text, 1);
+    TextOutA(dc, 0, lineHeight - tm.tmAscent - detail::raisedPixels(glyphSettings().renderScale),
+             &text, 1);
 
     const COLORREF colour = format.crTextColor;
     detail::BitmapSamples samples(dc);

@@ -26,8 +26,8 @@ inline bool isBlankCharacter(unsigned char c) {
 struct CharArgs {
     HWND layoutWindow = nullptr;
     int lineIndex = 0;
-    int charIndex = 0;  // within the line
-    int cellWidth = 0;  // output pixels, for the fallback
+    int charIndex = 0;   // within the line
+    int cellWidth = 0;   // output pixels, for the fallback
     int lineHeight = 0;  // output pixels; the baseline lies lineHeight below y
     float x = 0.0f;      // the cell's left edge
     float y = 0.0f;      // the line's top
@@ -51,6 +51,10 @@ void drawCharPerspective(const OutputImage& image, const CharArgs& args,
                          const PerspectiveArgs& perspective);
 
 // One glyph of an already built font, the line renderer's step.
+// kept-oddity: a near twin of drawChar's placement with its own margin (20
+// oversampled pixels against 16), a single-precision turn of the box and
+// half-pixel rounding on the direct path; the two are kept apart because
+// their frames differ.
 struct GlyphAtArgs {
     HFONT font = nullptr;
     HDC memoryDC = nullptr;

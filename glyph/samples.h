@@ -21,8 +21,7 @@ public:
         if (x < 0 || y < 0 || x >= bits_.width || y >= bits_.height) return CLR_INVALID;
         const auto* row = static_cast<const unsigned char*>(bits_.bits) +
                           static_cast<ptrdiff_t>(y) * bits_.stride;
-        if (bits_.bitsPerPixel == 1)
-            return (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0u;
+        if (bits_.bitsPerPixel == 1) return (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0u;
         uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
         return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
     }

@@ -10,18 +10,18 @@ namespace glyph {
 
 // Per-character wobble of position, rotation, colour and size.
 struct JitterSettings {
-    int frameIndex = 0;     // current time / local time step, 0 without a step
-    float speed = 0.0f;     // phase advance per frame
-    float frequency = 0.0f; // phase advance along the text
+    int frameIndex = 0;      // current time / local time step, 0 without a step
+    float speed = 0.0f;      // phase advance per frame
+    float frequency = 0.0f;  // phase advance along the text
     int seed = 0;
-    int offsetType = 1;     // 1 None, 2 Chaos Jump, 3 Swing, 4 Swing Vertical, 5 Wave, 6 Chaos Wave
+    int offsetType = 1;  // 1 None, 2 Chaos Jump, 3 Swing, 4 Swing Vertical, 5 Wave, 6 Chaos Wave
     float offsetValue = 0.0f;
-    int scaleType = 1;      // 1 None, 2 Chaos Scale, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
+    int scaleType = 1;  // 1 None, 2 Chaos Scale, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
     float scaleValue = 0.0f;
     int scaleWithoutMove = 0;
-    int colorType = 1;      // 1 None, 2 Chaos Color, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
+    int colorType = 1;  // 1 None, 2 Chaos Color, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
     float colorValue = 0.0f;
-    int rotationType = 1;   // 1 None, 2 Chaos Rotate, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
+    int rotationType = 1;  // 1 None, 2 Chaos Rotate, 3 Swing, 4 Wave, 5 Chaos Wave, 6 Running
     float rotationAmount = 0.0f;
 };
 
@@ -45,11 +45,11 @@ static_assert(sizeof(LineEntry) == 28);
 enum class EngineRules : uint8_t { Typing, Morphing };
 
 struct GlyphRenderSettings {
-    double renderScale = 1.0;  // output width / full-resolution layer width
-    int oversampling = 4;      // samples per output pixel along each axis: 8 or 4
-    bool highQuality = false;  // the oversampled path; otherwise the direct path
-    float charScale = 1.0f;    // set around single draws by the animation
-    int invertSeed = 0;        // random inversion of letters and words
+    double renderScale = 1.0;     // output width / full-resolution layer width
+    int oversampling = 4;         // samples per output pixel along each axis: 8 or 4
+    bool highQuality = false;     // the oversampled path; otherwise the direct path
+    float charScale = 1.0f;       // set around single draws by the animation
+    int invertSeed = 0;           // random inversion of letters and words
     float directionAngle = 0.0f;  // degrees, for the direct assembling effects
     JitterSettings jitter;
 

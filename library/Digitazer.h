@@ -15,6 +15,7 @@ namespace zol {
 
 using namespace zol::forms;
 
+// kept-oddity: "Simbols" and the file name "Digitazer" are the system's own.
 class TSimbolsDlg : public TForm {
 public:
     explicit TSimbolsDlg(TComponent* owner);

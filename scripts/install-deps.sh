@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg nettle-dev
-  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14
   shared-mime-info xdg-utils libfile-mimeinfo-perl
   rst2pdf python3-pil poppler-utils
 )

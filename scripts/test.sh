@@ -24,6 +24,9 @@ check_layer "FreeType or fontconfig above platform/" '#include[[:space:]]*[<"](f
 check_layer "the plug-ins reach into library/" '#include[[:space:]]*"library/' framework glyph effects
 check_layer "the library reaches into the plug-ins" '#include[[:space:]]*"(framework|glyph|effects)/' library library_api
 [ "$layers_ok" = 1 ] || exit 1
+# The system's engine, framework and typing effect follow .clang-format.
+clang-format-14 --dry-run -Werror glyph/*.cpp glyph/*.h framework/*.cpp framework/*.h \
+  effects/typing/*.cpp effects/typing/*.h
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
 # Leaks of libraries that are unloaded before exit cannot be symbolised;

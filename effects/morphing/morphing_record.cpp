@@ -10,10 +10,11 @@
 namespace {
 
 constexpr size_t kMorphRecordSize = kMorphTextOffset + 2 * kInitialTextLength + 1;  // 59
-// The flat size the host is told at setup: shorter than the record; the host
-// saves the whole handle whatever it is told.
+// kept-oddity: the flat size the host is told at setup is shorter than the
+// record; the host saves the whole handle whatever it is told.
 constexpr int32_t kMorphFlatSize = 33;
 
+// kept-oddity: "You hav" is the shipped warning text.
 constexpr char kMorphReadWarning[] = "You hav problem with creation file 'stream.tmp' or 'stream2.tmp'";
 constexpr char kMorphWriteWarning[] = "You have a problem with creation files 'stream.tmp' and 'stream2.tmp'";
 

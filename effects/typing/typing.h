@@ -87,4 +87,5 @@ PF_Err RegisterTypingParams(PF_InData* in_data, PF_OutData* out_data);
 // Greys out the controls that do not apply after parameter `index` changed;
 // only "Effect Type", "Scrolling Control", "Random Invert" and "Running
 // Effect" decide anything.
-PF_Err TypingInterplay(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, int32_t index);
+PF_Err TypingInterplay(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                       int32_t index);

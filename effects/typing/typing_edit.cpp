@@ -8,6 +8,7 @@
 
 namespace {
 
+// kept-oddity: "You hav" is the shipped warning text.
 constexpr char kTypingFileWarning[] = "You hav problem with creation file 'stream.tmp'";
 
 }  // namespace
@@ -38,7 +39,8 @@ PF_Err EditTypingText(PF_InData* in_data, PF_OutData* out_data, const LibraryFun
             return PF_Err_OUT_OF_MEMORY;
         }
         std::memset(fresh.bytes, 0, kTypingTextOffset);
-        StoreLE32(fresh.bytes + offsetof(TypingInstanceRecord, textLength), static_cast<int32_t>(size));
+        StoreLE32(fresh.bytes + offsetof(TypingInstanceRecord, textLength),
+                  static_cast<int32_t>(size));
         if (!ReadExactly(file, fresh.bytes + kTypingTextOffset, size)) {
             // A text read only in part would replace the user's text with a
             // damaged one: keep the old text.
@@ -49,7 +51,8 @@ PF_Err EditTypingText(PF_InData* in_data, PF_OutData* out_data, const LibraryFun
         }
         {
             LockedRecord old(in_data, in_data->sequence_data);
-            const auto document = static_cast<HideRichDocument>(old.load32(offsetof(TypingInstanceRecord, document)));
+            const auto document =
+                static_cast<HideRichDocument>(old.load32(offsetof(TypingInstanceRecord, document)));
             if (document && library.DeleteHideRich) library.DeleteHideRich(document);
         }
         ReplaceSequenceRecord(in_data, out_data, fresh.handle);

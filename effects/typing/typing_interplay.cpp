@@ -91,7 +91,8 @@ void effectTypeLooks(Looks& looks, const Choices& c) {
     looks[kScrollingControl] = enabledWhen(E != kStaticText);
     looks[kCommonTextGroup] = enabledWhen(E != kPerspectiveScrolling);
     looks[kLeading] = enabledWhen(E != kPerspectiveScrolling && E != kCreepingLine);
-    setLooks(looks, kScrollingScreenGroup, kSecondScrollingEffect, enabledWhen(E == kPagesScrolling));
+    setLooks(looks, kScrollingScreenGroup, kSecondScrollingEffect,
+             enabledWhen(E == kPagesScrolling));
     looks[kSpeedOfFirstEffect] = enabledWhen(E == kPagesScrolling && c.firstEffect > 1);
     looks[kSpeedOfSecondEffect] = enabledWhen(E == kPagesScrolling && c.secondEffect > 1);
     looks[kPerspectiveGroup] = enabledWhen(E == kPerspectiveScrolling);
@@ -161,7 +162,9 @@ PF_Err TypingInterplay(PF_InData* in_data, PF_OutData*, PF_ParamList params, int
     Looks looks{};
     switch (index) {
         case kEffectType: effectTypeLooks(looks, c); break;
-        case kScrollingControl: scrollingControlLooks(looks, c, popupValue(params, kScrollingControl)); break;
+        case kScrollingControl:
+            scrollingControlLooks(looks, c, popupValue(params, kScrollingControl));
+            break;
         case kRandomInvert: randomInvertLooks(looks, popupValue(params, kRandomInvert)); break;
         case kRunningEffect: runningEffectLooks(looks, c); break;
         default: break;

@@ -10,13 +10,18 @@ constexpr char kEffectTypeChoices[] =
     "Static Text|Scrolling|Pages Scrolling|Perspective Scrolling|Creeping Line|Vertical Line";
 constexpr char kScrollingControlChoices[] = "By Phase|By Speed";
 constexpr char kRandomInvertChoices[] = "None|Apply to Letters|Apply to Words";
-// The spaces beside some separators belong to the choice names.
+// kept-oddity: the spaces beside some separators, "Erase By letter" and
+// the second list's " Assemble Direct" belong to the choice names that
+// projects and presets store.
 constexpr char kFirstScrollingChoices[] =
-    "Static Screen|Fade In All|Run All|Type By Lines|Print By Lines|Fade In By Lines|Type By Letter|"
+    "Static Screen|Fade In All|Run All|Type By Lines|Print By Lines|Fade In By Lines|"
+    "Type By Letter|"
     "Assemble Lines|Assemble All | Assemble Direct|Assemble Turn Direct|Assemble All Directs";
 constexpr char kSecondScrollingChoices[] =
-    "Static Screen|Fade Out All|Run All|Erase By Lines|Print By Lines|Fade Out By Lines|Erase By letter|"
+    "Static Screen|Fade Out All|Run All|Erase By Lines|Print By Lines|Fade Out By Lines|"
+    "Erase By letter|"
     "Disassemble Lines|Disassemble All| Assemble Direct|Assemble Turn Direct|Assemble All Directs";
+// kept-oddity: "Dellay All Lines" is the shipped choice name.
 constexpr char kRunningEffectChoices[] =
     "Creeping Line|Delay Headline|Creeping & Fade Out Headline|Fade In & Run Headline|"
     "Fade In & Fade Out Headline|Type & Creeping Headline|Creeping & Erase Headline|"
@@ -27,7 +32,8 @@ constexpr char kRunningEffectChoices[] =
     "Creeping & Disass. All Lines|Assemble & Fade Out All Lines|Fade In & Disass. All Lines|"
     "Type & Disass. All Lines|Assemble & Erase All Lines";
 constexpr char kTypingEffectsChoices[] =
-    "None|Cursor|Direct Fly|Direct Fly 1|Fly Chaos|Fly Chaos 1|Direct & Chaos Fly|Chaos & Direct Fly";
+    "None|Cursor|Direct Fly|Direct Fly 1|Fly Chaos|Fly Chaos 1|Direct & Chaos Fly|Chaos & Direct "
+    "Fly";
 constexpr char kOffsetJitterChoices[] = "None|Chaos Jump|Swing|Swing Vertical|Wave|Chaos Wave";
 constexpr char kScaleJitterChoices[] = "None|Chaos Scale|Swing|Wave|Chaos Wave|Running";
 constexpr char kColorJitterChoices[] = "None|Chaos Color|Swing|Wave|Chaos Wave|Running";
@@ -50,6 +56,7 @@ PF_Err RegisterTypingParams(PF_InData* in_data, PF_OutData* out_data) {
         .popup("Scrolling Control", kScrollingControlChoices, 2)
         .floatSlider({"Phase", 0, 1, 0, 1, 0.2, 4})
         .floatSlider({"Speed (Pixs/Frame)", -100, 100, -10, 10, 1, 6})
+        // kept-oddity: "Hight" is the parameter's shipped name.
         .checkbox("Hight Quality of Antialiasing", false)
 
         .groupStart("Common Text parameters")

@@ -28,8 +28,10 @@ TextExtent TypingText(const uint8_t* bytes, size_t size);
 PF_Err SetupTypingSequence(PF_InData* in_data, PF_OutData* out_data);
 // The record caches a library document that cannot be saved: flatten
 // destroys it and clears the cache fields, so the next render builds anew.
-PF_Err FlattenTypingSequence(PF_InData* in_data, PF_OutData* out_data, const LibraryFunctions& library);
-PF_Err SetdownTypingSequence(PF_InData* in_data, PF_OutData* out_data, const LibraryFunctions& library);
+PF_Err FlattenTypingSequence(PF_InData* in_data, PF_OutData* out_data,
+                             const LibraryFunctions& library);
+PF_Err SetdownTypingSequence(PF_InData* in_data, PF_OutData* out_data,
+                             const LibraryFunctions& library);
 
 // Writes the record's text to "stream.tmp", as the edit command and the
 // render driver both do before the library reads it. False when the file

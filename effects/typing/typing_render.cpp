@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "effects/typing/typing.h"
-#include "effects/typing/typing_render.h"
 #include "effects/typing/typing_record.h"
+#include "effects/typing/typing_render.h"
 #include "framework/interchange.h"
 #include "framework/plugin_globals.h"
 #include "framework/render_frame.h"
@@ -76,10 +76,9 @@ TypingFrame frameValues(PF_ParamList params, const PF_LayerDef& output) {
 
 // The instance record's cache of the document, and the text it is laid out
 // from.
-constexpr DocumentCacheFields kTypingDocumentCache{offsetof(TypingInstanceRecord, cachedWidth),
-                                                   offsetof(TypingInstanceRecord, cachedWrap),
-                                                   offsetof(TypingInstanceRecord, document),
-                                                   sizeof(TypingInstanceRecord)};
+constexpr DocumentCacheFields kTypingDocumentCache{
+    offsetof(TypingInstanceRecord, cachedWidth), offsetof(TypingInstanceRecord, cachedWrap),
+    offsetof(TypingInstanceRecord, document), sizeof(TypingInstanceRecord)};
 
 void animate(const TypingFrame& f, const TypingScene& scene) {
     switch (f.effectType) {
@@ -93,8 +92,8 @@ void animate(const TypingFrame& f, const TypingScene& scene) {
 }  // namespace
 
 PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_LayerDef* output) {
-    if (!in_data || !params || !output || !output->data || output->width <= 0 || output->height <= 0 ||
-        output->rowbytes < 4 * output->width)
+    if (!in_data || !params || !output || !output->data || output->width <= 0 ||
+        output->height <= 0 || output->rowbytes < 4 * output->width)
         return PF_Err_BAD_CALLBACK_PARAM;
 
     const int32_t frameIndex = FrameIndexOf(in_data);
@@ -111,7 +110,8 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
     setup.oversampling = CheckboxValue(params, kHighQuality) ? 8 : 4;
     setup.invertSeed = SliderValue(params, kRandomSeed);
     loadJitters(params, frameIndex, setup.jitter);
-    setup.directionAngle = static_cast<float>(FixedWhole(ParamAt(params, kDirection).ad.value) + 90);
+    setup.directionAngle =
+        static_cast<float>(FixedWhole(ParamAt(params, kDirection).ad.value) + 90);
     setup.rules = glyph::EngineRules::Typing;
     glyph::FrameScope frameScope(setup);
 
@@ -130,11 +130,13 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
     layout.invertDensity = f.density;
     layout.invertMode = f.randomInvertMode;
     layout.randomSeed = SliderValue(params, kRandomSeed);
-    const DocumentState state = CurrentDocument(in_data, lib, kTypingDocumentCache, layout, WriteTypingInterchange,
-                                                g_plugin.module, scene.document);
+    const DocumentState state =
+        CurrentDocument(in_data, lib, kTypingDocumentCache, layout, WriteTypingInterchange,
+                        g_plugin.module, scene.document);
     if (state == DocumentState::NoFile) {
-        ShowEffectWarning(kQuillarineBreak,
-                          "You have a problem with creation file 'stream.tmp' at After Effect's folder");
+        ShowEffectWarning(
+            kQuillarineBreak,
+            "You have a problem with creation file 'stream.tmp' at After Effect's folder");
         ShowInputLayer(params, *output);
         return PF_Err_NONE;
     }

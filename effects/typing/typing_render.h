@@ -56,7 +56,8 @@ struct TypingScene {
 };
 
 // PF_Cmd_RENDER of the typing effect.
-PF_Err RenderTyping(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_LayerDef* output);
+PF_Err RenderTyping(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                    PF_LayerDef* output);
 
 // "Static Text" and "Scrolling".
 void DrawStaticOrScrolling(const TypingFrame& frame, const TypingScene& scene);

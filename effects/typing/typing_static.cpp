@@ -77,8 +77,12 @@ void DrawStaticOrScrolling(const TypingFrame& f, const TypingScene& scene) {
         const glyph::LineEntry& e = scene.lineTable[i];
         switch (e.justification) {
             case 0: x = static_cast<float>(e.left); break;
-            case 1: x = static_cast<float>(std::abs(trunc32(static_cast<double>(W - e.width))) / 2); break;
-            case 2: x = static_cast<float>(std::abs(trunc32(static_cast<double>(W - e.width)))); break;
+            case 1:
+                x = static_cast<float>(std::abs(trunc32(static_cast<double>(W - e.width))) / 2);
+                break;
+            case 2:
+                x = static_cast<float>(std::abs(trunc32(static_cast<double>(W - e.width))));
+                break;
             default: break;  // keeps the previous line's x
         }
         reportProgress(scene, trunc32(y), H);
