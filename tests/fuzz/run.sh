@@ -23,7 +23,9 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# The plug-ins share the sanitizer runtime as a library; it is loaded
+# first in fact, whatever the list of needed libraries says.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}:verify_asan_link_order=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The record targets load the plug-ins through a private folder; keep those
 # folders out of the user's runtime folder.
