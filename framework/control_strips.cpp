@@ -20,10 +20,11 @@ StripPositions g_positions;
 // The device context of the event's graphics port; null when the host gives
 // none or the event is not for the effect-controls window.
 HDC eventDC(PF_InData* in_data, PF_EventExtra* event) {
-    if (!in_data || !in_data->utils || !in_data->utils->get_drawing_data || !event->contextH) return nullptr;
+    if (!in_data || !in_data->utils || !in_data->utils->get_drawing_data || !event->contextH)
+        return nullptr;
     HDC dc = nullptr;
-    if (in_data->utils->get_drawing_data(in_data->effect_ref, event->contextH->port, PF_DrawingData_DC, &dc) !=
-        PF_Err_NONE)
+    if (in_data->utils->get_drawing_data(in_data->effect_ref, event->contextH->port,
+                                         PF_DrawingData_DC, &dc) != PF_Err_NONE)
         return nullptr;
     if (event->contextH->w_type != PF_Window_EFFECT) return nullptr;
     return dc;
@@ -78,7 +79,8 @@ void drawTitle(const StripEffect& effect, PF_InData* in_data, PF_EventExtra* eve
     if (!dc) return;
     const UINT align = GetTextAlign(dc);
     SetTextAlign(dc, TA_LEFT | TA_TOP);
-    HFONT font = CreateFontA(10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0, "ADMUI3Sm");
+    HFONT font = CreateFontA(10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0,
+                             "ADMUI3Sm");
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     const int x = event->u.draw.update_rect.left;
     const int y = event->u.draw.update_rect.top;
@@ -98,7 +100,8 @@ void clickTitle(const StripEffect& effect, PF_InData* in_data, PF_EventExtra* ev
     const int b = g_positions.titleButtonsLeft;
     if (h >= b && h <= b + 20) {
         HWND main = HostMainWindow(in_data);
-        const std::string path = (effect.helpFolder ? effect.helpFolder() : std::string()) + kHelpDocument;
+        const std::string path =
+            (effect.helpFolder ? effect.helpFolder() : std::string()) + kHelpDocument;
         // A missing document is the shell's to report.
         (void)ShellExecuteA(main, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     } else if (h >= b + 32 && h <= b + 82) {
@@ -117,8 +120,8 @@ void drawPresets(PF_InData* in_data, PF_EventExtra* event) {
     drawOpaque(dc, kLoadPictureId, x + 90, y);
 }
 
-void clickPresets(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
-                  PF_EventExtra* event) {
+void clickPresets(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data,
+                  PF_ParamList params, PF_EventExtra* event) {
     if (!inEffectWindow(event)) return;
     const int h = event->u.click.screen_point.h;
     const int b = g_positions.presetLeft;
@@ -134,8 +137,8 @@ void clickPresets(const StripEffect& effect, PF_InData* in_data, PF_OutData* out
 
 StripPositions& RememberedStripPositions() { return g_positions; }
 
-PF_Err HandleStripEvent(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
-                        PF_EventExtra* event) {
+PF_Err HandleStripEvent(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data,
+                        PF_ParamList params, PF_EventExtra* event) {
     if (!event) return PF_Err_NONE;
     const bool title = event->param_index == effect.titleIndex;
     const bool presets = effect.presetIndex != 0 && event->param_index == effect.presetIndex;

@@ -18,10 +18,10 @@ inline constexpr char kStripVersion[] = "Version 1.35";
 inline constexpr char kHelpDocument[] = "Quillarine.pdf";
 
 struct StripEffect {
-    const char* title;         // "Quillarine", "Morphing", "Digitalizer"
-    int aboutPictureId;        // 781 or 789
-    int32_t titleIndex;        // "Information"
-    int32_t presetIndex;       // "Files Preset"; 0 when the effect has no preset strip
+    const char* title;    // "Quillarine", "Morphing", "Digitalizer"
+    int aboutPictureId;   // 781 or 789
+    int32_t titleIndex;   // "Information"
+    int32_t presetIndex;  // "Files Preset"; 0 when the effect has no preset strip
     // The folder the help document lies in, ending in the separator.
     std::string (*helpFolder)();
     // The preset folder offered by the file dialogs; null without presets.
@@ -38,8 +38,8 @@ StripPositions& RememberedStripPositions();
 
 // PF_Cmd_EVENT: draws or clicks the strip of the parameter the event names;
 // other events and parameters are left alone. Never an error.
-PF_Err HandleStripEvent(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
-                        PF_EventExtra* event);
+PF_Err HandleStripEvent(const StripEffect& effect, PF_InData* in_data, PF_OutData* out_data,
+                        PF_ParamList params, PF_EventExtra* event);
 
 // The folder of a module whose file name is `cut` characters long, from the
 // module's own path (the morphing and digitalizer effects).

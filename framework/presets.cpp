@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_CREATEPROMPT;                        // 0x82000
+constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_CREATEPROMPT;                      // 0x82000
 constexpr DWORD kOpenFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;  // 0x81004
 constexpr size_t kNameBuffer = 1024;
 // "Quillarine params" with its pattern, as the dialog's filter list.
@@ -53,8 +53,8 @@ float toFloat(double d) {
     return static_cast<float>(d);
 }
 
-OPENFILENAMEA dialogFor(PF_InData* in_data, HINSTANCE module, const char* saveFolder, const char* title,
-                        DWORD flags, char* file, char* fileTitle) {
+OPENFILENAMEA dialogFor(PF_InData* in_data, HINSTANCE module, const char* saveFolder,
+                        const char* title, DWORD flags, char* file, char* fileTitle) {
     std::strcpy(file, "*.rta");
     std::strcpy(fileTitle, "*.rta");
     OPENFILENAMEA ofn{};
@@ -102,7 +102,9 @@ std::vector<uint8_t> EncodePreset(const PF_ParamList params, int32_t count) {
         switch (def->param_type) {
             case PF_Param_SLIDER: putInt(out, def->u.sd.value); break;
             case PF_Param_ANGLE: putFloat(out, static_cast<float>(def->u.ad.value)); break;
-            case PF_Param_CHECKBOX: out.push_back(static_cast<uint8_t>(def->u.bd.value & 0xFF)); break;
+            case PF_Param_CHECKBOX:
+                out.push_back(static_cast<uint8_t>(def->u.bd.value & 0xFF));
+                break;
             case PF_Param_COLOR: {
                 const PF_Pixel& c = def->u.cd.value;
                 out.insert(out.end(), {c.alpha, c.red, c.green, c.blue});
@@ -121,7 +123,8 @@ std::vector<uint8_t> EncodePreset(const PF_ParamList params, int32_t count) {
 }
 
 PresetVerdict DecodePreset(const uint8_t* bytes, size_t size, PF_ParamList params, int32_t count) {
-    if (!bytes || size < kPresetMagicSize || std::memcmp(bytes, kPresetMagic, kPresetMagicSize) != 0)
+    if (!bytes || size < kPresetMagicSize ||
+        std::memcmp(bytes, kPresetMagic, kPresetMagicSize) != 0)
         return PresetVerdict::WrongMagic;
     if (size < PresetSize(params, count)) return PresetVerdict::TooShort;
     const uint8_t* p = bytes + kPresetMagicSize;
@@ -158,7 +161,8 @@ void SavePreset(PF_InData* in_data, PF_ParamList params, HINSTANCE module, const
     if (!params) return;
     char file[kNameBuffer];
     char fileTitle[kNameBuffer];
-    OPENFILENAMEA ofn = dialogFor(in_data, module, saveFolder, "Save filter params", kSaveFlags, file, fileTitle);
+    OPENFILENAMEA ofn =
+        dialogFor(in_data, module, saveFolder, "Save filter params", kSaveFlags, file, fileTitle);
     if (!GetSaveFileNameA(&ofn)) return;
     file[kNameBuffer - 1] = '\0';
     const std::string name = PresetFileName(file);
@@ -176,7 +180,8 @@ void LoadPreset(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, H
     if (!params || !out_data) return;
     char file[kNameBuffer];
     char fileTitle[kNameBuffer];
-    OPENFILENAMEA ofn = dialogFor(in_data, module, saveFolder, "Open filter params", kOpenFlags, file, fileTitle);
+    OPENFILENAMEA ofn =
+        dialogFor(in_data, module, saveFolder, "Open filter params", kOpenFlags, file, fileTitle);
     if (!GetOpenFileNameA(&ofn)) return;
     file[kNameBuffer - 1] = '\0';
     const std::string name = PresetFileName(file);
@@ -191,13 +196,17 @@ void LoadPreset(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, H
     size_t have = 0;
     while (have < needed) {
         DWORD got = 0;
-        if (!ReadFile(h, bytes.data() + have, static_cast<DWORD>(needed - have), &got, nullptr) || got == 0) break;
+        if (!ReadFile(h, bytes.data() + have, static_cast<DWORD>(needed - have), &got, nullptr) ||
+            got == 0)
+            break;
         have += got;
     }
     CloseHandle(h);
-    if (have < kPresetMagicSize || std::memcmp(bytes.data(), kPresetMagic, kPresetMagicSize) != 0) return;
+    if (have < kPresetMagicSize || std::memcmp(bytes.data(), kPresetMagic, kPresetMagicSize) != 0)
+        return;
     ParamUtilsSuite suite(in_data);
     if (!suite.get()) return;
-    if (DecodePreset(bytes.data(), have, params, kPresetParamCount) != PresetVerdict::Stored) return;
+    if (DecodePreset(bytes.data(), have, params, kPresetParamCount) != PresetVerdict::Stored)
+        return;
     out_data->out_flags |= PF_OutFlag_FORCE_RERENDER;
 }

@@ -36,8 +36,9 @@ PF_Err edit(PF_InData* in_data, PF_OutData* out_data) {
 std::string helpFolder() { return g_plugin.helpPath; }
 
 PF_Err event(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_EventExtra* extra) {
-    const StripEffect strips{"Quillarine", kTypingAboutPictureId, typing::kInformation, typing::kFilesPreset,
-                             helpFolder, g_plugin.saveFolder};
+    const StripEffect strips{"Quillarine",         kTypingAboutPictureId,
+                             typing::kInformation, typing::kFilesPreset,
+                             helpFolder,           g_plugin.saveFolder};
     return HandleStripEvent(strips, in_data, out_data, params, extra);
 }
 
