@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs each for a bounded time.
 #   tests/fuzz/run.sh [seconds [target...]]
 # seconds: per target (default 30); targets: any of rtf_reader project_reader
-# edit_script typing_record morphing_record digitalizer_record (default all).
+# edit_script typing_record morphing_record digitalizer_record preset_reader
+# (default all).
 # FUZZ_BUILD_DIR relocates the build, FUZZ_CXX/FUZZ_CC pick the compiler.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -11,7 +12,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-${FUZZ_SECONDS:-30}}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(rtf_reader project_reader edit_script typing_record morphing_record digitalizer_record)
+[ ${#targets[@]} -eq 0 ] && targets=(rtf_reader project_reader edit_script typing_record morphing_record digitalizer_record preset_reader)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
 mkdir -p "$build"
@@ -44,6 +45,7 @@ for t in "${targets[@]}"; do
     project_reader) cp "$here"/seeds/project/* "$corpus"/ ;;
     edit_script) cp "$here"/seeds/script/* "$corpus"/ ;;
     *_record) cp "$here"/seeds/"${t%_record}"/* "$corpus"/ ;;
+    preset_reader) cp "$here"/seeds/preset/* "$corpus"/ ;;
     *) echo "unknown fuzz target $t" >&2; exit 2 ;;
   esac
   echo "== $t for ${seconds}s"
