@@ -97,6 +97,16 @@ def parameter_section(info):
     return text
 
 
+def on_panel(picture):
+    """The effects draw over a transparent frame, mostly in light colours:
+    on paper they are shown over the dark panel colour of the host."""
+    from PIL import Image  # rst2pdf needs it for pictures all the same
+
+    frame = Image.open(picture).convert("RGBA")
+    panel = Image.new("RGBA", frame.size, (0x23, 0x23, 0x23, 255))
+    Image.alpha_composite(panel, frame).convert("RGB").save(picture)
+
+
 def picture_of(zolhost, work, short, text, type_param, choice_index, choice, source):
     """Renders one effect type; falls back to the effect's title strip."""
     project = os.path.join(work, f"{short}-{choice_index}.zolproj")
@@ -110,6 +120,7 @@ def picture_of(zolhost, work, short, text, type_param, choice_index, choice, sou
         run(zolhost, "set", project, "Speed (Pixs/Frame)=4", check=False)
     r = run(zolhost, "render", project, "-o", picture, "--frames", str(FRAME), check=False)
     if r.returncode == 0 and os.path.exists(picture):
+        on_panel(picture)
         return os.path.basename(picture), True
     strip = os.path.join(work, f"{short}-{choice_index}-strip.png")
     run(zolhost, "strip", project, "-o", strip)
@@ -153,7 +164,7 @@ def main():
     for name in os.listdir(source + "/docs/manual"):
         if name.endswith(".rst"):
             shutil.copy(os.path.join(source, "docs/manual", name), work)
-    style = os.path.join(source, "docs/manual/manual.style")
+    style = os.path.join(source, "docs/manual/manual.yaml")
     rst2pdf = shutil.which("rst2pdf")
     if not rst2pdf:
         raise RuntimeError("rst2pdf is not installed (apt-get install rst2pdf python3-pil)")
