@@ -20,12 +20,18 @@ constexpr char kPackageFile[] = "zol-quillarine.xml";
 constexpr char kIconName[] = "application-x-quillarine-preset";
 constexpr DWORD kIconPicture = 781;  // the typing effect's own picture
 
-fs::path dataHome() {
+fs::path dataHomeOrEmpty() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') return xdg;
     const char* home = std::getenv("HOME");
-    if (!home || *home != '/') throw Error("neither XDG_DATA_HOME nor HOME names a folder to install into");
+    if (!home || *home != '/') return {};
     return fs::path(home) / ".local" / "share";
+}
+
+fs::path dataHome() {
+    fs::path data = dataHomeOrEmpty();
+    if (data.empty()) throw Error("neither XDG_DATA_HOME nor HOME names a folder to install into");
+    return data;
 }
 
 void makeFolder(const fs::path& folder) {
@@ -45,6 +51,11 @@ std::string iconBytes() {
 }
 
 }  // namespace
+
+std::string userPresetFolder() {
+    fs::path data = dataHomeOrEmpty();
+    return data.empty() ? std::string() : (data / "ZolQuillarine" / "presets").string();
+}
 
 std::string presetMimePackage() {
     return std::string(
@@ -71,6 +82,7 @@ std::vector<std::string> installDesktop() {
     const fs::path icons = data / "icons" / "hicolor" / "32x32" / "mimetypes";
     makeFolder(packages);
     makeFolder(icons);
+    makeFolder(userPresetFolder());
     const fs::path package = packages / kPackageFile;
     writeFileAtomically(package.string(), presetMimePackage());
     const fs::path icon = icons / (std::string(kIconName) + ".png");
@@ -84,7 +96,7 @@ std::vector<std::string> installDesktop() {
         std::string why = tool.lastErrorLine();
         throw Error("update-mime-database failed" + (why.empty() ? std::string() : ": " + why));
     }
-    return {"wrote " + package.string(), "wrote " + icon.string(),
+    return {"wrote " + package.string(), "wrote " + icon.string(), "made the preset folder " + userPresetFolder(),
             "ran update-mime-database " + (data / "mime").string(),
             std::string("preset files (*.rta) are now ") + kPresetMimeType};
 }
