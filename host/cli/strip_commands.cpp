@@ -1,5 +1,6 @@
 #include "host/cli/strip_commands.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "host/core/desktop.h"
@@ -61,7 +62,13 @@ bool runStripCommands(StripCommands& c) {
         auto session = zolhost::openProject(c.clickProject);
         int32_t index = zolhost::controlIndex(*session, c.clickParam);
         zolhost::ClickOutcome o = zolhost::clickControl(*session, index, c.clickX);
-        for (const auto& doc : o.opened) std::cout << "opened " << doc << "\n";
+        for (const auto& doc : o.opened) {
+            std::error_code ec;
+            if (std::filesystem::exists(doc, ec))
+                std::cout << "opened " << doc << "\n";
+            else
+                std::cout << "asked the desktop to open " << doc << ", which is missing (build the manual)\n";
+        }
         if (o.dialogs > 0) std::cout << "showed the about box\n";
         if (o.fileDialogs > 0) std::cout << "showed a file dialog (cancelled; use zolhost preset)\n";
         if (o.opened.empty() && o.dialogs == 0 && o.fileDialogs == 0) std::cout << "nothing happened\n";
