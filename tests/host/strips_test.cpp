@@ -221,6 +221,30 @@ TEST(PresetCommand, RefusedFilesLeaveTheProjectUnchanged) {
     EXPECT_NE(r.err.find("no preset strip"), std::string::npos) << r.err;
 }
 
+// A loaded preset is followed by the controls' rules of every value it
+// changed, as a user's own change would be: the controls that grey out
+// agree with those of the project the preset came from.
+TEST(PresetCommand, LoadedValuesBringTheControlsRulesAlong) {
+    if (!cli::havePlugin("typing")) GTEST_SKIP();
+    std::string dir = cli::workDir("preset-rules");
+    std::string a = newProject(dir, "typing", "a.zolproj");
+    ASSERT_EQ(cli::run({"set", a, "Effect Type=Creeping Line", "Random Invert=2"}).status, 0);
+    ASSERT_EQ(cli::run({"preset", "save", a, dir + "/rules.rta"}).status, 0);
+    std::string b = newProject(dir, "typing", "b.zolproj");
+    auto enabled = [](const std::string& project) {
+        cli::Result r = cli::run({"show", project});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<bool> flags;
+        const nlohmann::json shown = nlohmann::json::parse(r.out);
+        for (const auto& p : shown["params"]) flags.push_back(p["enabled"].get<bool>());
+        return flags;
+    };
+    const std::vector<bool> wanted = enabled(a);
+    ASSERT_NE(enabled(b), wanted) << "the rules must have something to do";
+    ASSERT_EQ(cli::run({"preset", "load", b, dir + "/rules.rta"}).status, 0);
+    EXPECT_EQ(enabled(b), wanted);
+}
+
 TEST(InstallDesktop, PresetFilesGetTheirTypeInAScratchHome) {
     if (!cli::havePlugin("typing")) GTEST_SKIP();
     if (std::system("command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null && "
