@@ -40,16 +40,20 @@ for t in "${targets[@]}"; do
   corpus="$scratch/corpus-$t"
   mkdir -p "$corpus"
   dict=()
+  limits=(-max_len=65536)
   case "$t" in
     rtf_reader) cp "$root"/tests/fixtures/rtf/*.rtf "$corpus"/; dict=(-dict="$here/rtf.dict") ;;
     project_reader) cp "$here"/seeds/project/* "$corpus"/ ;;
     edit_script) cp "$here"/seeds/script/* "$corpus"/ ;;
-    *_record) cp "$here"/seeds/"${t%_record}"/* "$corpus"/ ;;
-    preset_reader) cp "$here"/seeds/preset/* "$corpus"/ ;;
+    # Records reach their full size at once: the damaged ones that matter
+    # are long texts and many symbols, not only a few bytes.
+    *_record) cp "$here"/seeds/"${t%_record}"/* "$corpus"/; limits=(-max_len=8192 -len_control=0) ;;
+    # A preset is a few hundred bytes; longer files only add bytes no one reads.
+    preset_reader) cp "$here"/seeds/preset/* "$corpus"/; limits=(-max_len=1024) ;;
     *) echo "unknown fuzz target $t" >&2; exit 2 ;;
   esac
   echo "== $t for ${seconds}s"
   (cd "$build" && "./${t}_fuzz" "$corpus" "${dict[@]}" -max_total_time="$seconds" \
-    -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1) || status=1
+    "${limits[@]}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1) || status=1
 done
 exit $status
