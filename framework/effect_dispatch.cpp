@@ -64,7 +64,10 @@ PF_Err dispatch(const EffectCommands& effect, PF_Cmd cmd, PF_InData* in_data, PF
         case PF_Cmd_USER_CHANGED_PARAM:
             return userChangedParam(effect, in_data, out_data, params, extra);
         case PF_Cmd_UPDATE_PARAMS_UI: return updateParamsUi(effect, in_data, out_data, params);
-        case PF_Cmd_EVENT: return PF_Err_NONE;  // the control strips arrive with the graphics
+        case PF_Cmd_EVENT:
+            return effect.event
+                       ? effect.event(in_data, out_data, params, static_cast<PF_EventExtra*>(extra))
+                       : PF_Err_NONE;
         default: return PF_Err_NONE;
     }
 }

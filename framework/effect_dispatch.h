@@ -27,6 +27,9 @@ struct EffectCommands {
     // control ever greys out.
     PF_Err (*interplay)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
                         int32_t index) = nullptr;
+    // The custom controls' draw and click events; null: ignored.
+    PF_Err (*event)(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
+                    PF_EventExtra* extra) = nullptr;
 };
 
 // Routes one host command. Global setup binds the library and reports the

@@ -11,6 +11,8 @@ packages=(
   ffmpeg nettle-dev frei0r-plugins-dev melt
   qt6-base-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-16 libclang-rt-16-dev
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
+  rst2pdf python3-pil poppler-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "effects/typing/typing.h"
 #include "effects/typing/typing_record.h"
 #include "effects/typing/typing_render.h"
+#include "framework/control_strips.h"
 #include "framework/effect_dispatch.h"
 #include "framework/effect_main.h"
 #include "framework/file_types.h"
@@ -31,6 +32,16 @@ PF_Err edit(PF_InData* in_data, PF_OutData* out_data) {
     return EditTypingText(in_data, out_data, g_plugin.library, g_plugin.module);
 }
 
+// The help document lies in the folder kept since global setup.
+std::string helpFolder() { return g_plugin.helpPath; }
+
+PF_Err event(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params, PF_EventExtra* extra) {
+    const StripEffect strips{"Quillarine",         kTypingAboutPictureId,
+                             typing::kInformation, typing::kFilesPreset,
+                             helpFolder,           g_plugin.saveFolder};
+    return HandleStripEvent(strips, in_data, out_data, params, extra);
+}
+
 constexpr EffectCommands kTypingCommands{
     .kind = EffectKind::Typing,
     .paramCount = typing::kTypingParamCount,
@@ -42,6 +53,7 @@ constexpr EffectCommands kTypingCommands{
     .doDialog = edit,
     .render = RenderTyping,
     .interplay = TypingInterplay,
+    .event = event,
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 //   zolhost edit PROJECT [--script FILE [--windows]] [--screenshots DIR]
 //   zolhost comp PROJECT [--size WxH] [--fps N] [--duration FRAMES]
 //   zolhost controls EFFECT
+//   zolhost strip | click | preset save | preset load | install-desktop (strip_commands.h)
 //
 // Every failure is one line on standard error and exit status 1.
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "host/cli/strip_commands.h"
 #include "host/core/controls.h"
 #include "host/core/edit.h"
 #include "platform/forms/windows.h"
@@ -112,7 +114,7 @@ std::string summaryLine(const zolhost::RenderSummary& r) {
 
 constexpr const char* kVersion = "0.8.6";
 
-const char* kCommands = "info, new, set, show, comp, text, render, edit, controls";
+const char* kCommands = "info, new, set, show, comp, text, render, edit, controls, strip, click, preset, install-desktop";
 
 // Refuses a project that cannot be written back before any work is done.
 void requireProjectWritable(const std::string& path) {
@@ -236,6 +238,9 @@ int run(int argc, char** argv) {
     controls->add_option("EFFECT", controlsEffect, "typing, morphing, digitalizer or a plug-in file")->required();
     controls->footer("Example:\n  zolhost controls typing\n");
 
+    StripCommands stripCommands;
+    addStripCommands(app, stripCommands);
+
     if (argc > 1 && argv[1][0] != '-') {
         std::string cmd = argv[1];
         bool known = false;
@@ -322,6 +327,7 @@ int run(int argc, char** argv) {
     } else if (*controls) {
         auto session = zolhost::newSession(controlsEffect, zolhost::Composition{});
         printControls(zolhost::listEditorControls(*session));
+    } else if (runStripCommands(stripCommands)) {
     } else if (*render) {
         renderOpts.quality = quality == "draft" ? PF_Quality_LO : PF_Quality_HI;
         if (!worker.empty()) {

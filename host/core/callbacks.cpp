@@ -24,6 +24,11 @@ Registry& registry() {
     return r;
 }
 
+std::unordered_map<uintptr_t, void*>& ports() {
+    static std::unordered_map<uintptr_t, void*> p;
+    return p;
+}
+
 int& heldSuites() {
     static int n = 0;
     return n;
@@ -126,12 +131,17 @@ PF_Err cbPlatformData(PF_ProgPtr ref, PF_PlatDataID which, void* out) {
     });
 }
 
-// No control area is drawn yet: the plug-ins' custom UI gets no device
-// context and must cope.
+// The device context of a port the host registered while it sends an
+// event; any other port, or another kind of data, gets none.
 PF_Err cbDrawingData(PF_ProgPtr ref, PF_PortH port, int32_t which, void* out) {
     return guarded([&]() -> PF_Err {
-        if (out) std::memset(out, 0, sizeof(void*));
-        return PF_Err_BAD_CALLBACK_PARAM;
+        if (!out) return PF_Err_BAD_CALLBACK_PARAM;
+        std::memset(out, 0, sizeof(void*));
+        if (!contextOf(ref) || which != PF_DrawingData_DC) return PF_Err_BAD_CALLBACK_PARAM;
+        auto it = ports().find(reinterpret_cast<uintptr_t>(port));
+        if (it == ports().end()) return PF_Err_BAD_CALLBACK_PARAM;
+        std::memcpy(out, &it->second, sizeof(void*));
+        return PF_Err_NONE;
     });
 }
 
@@ -180,6 +190,15 @@ PF_Err suiteRelease(const char* name, int32_t version) {
 PF_BasicSuiteService gBasicSuite = {suiteAcquire, suiteRelease};
 
 }  // namespace
+
+PF_PortH registerPort(void* dc) {
+    static uintptr_t next = 0x7000;
+    next += 0x10;
+    ports().emplace(next, dc);
+    return reinterpret_cast<PF_PortH>(next);
+}
+
+void unregisterPort(PF_PortH port) { ports().erase(reinterpret_cast<uintptr_t>(port)); }
 
 PF_ProgPtr registerContext(EffectContext* context) {
     Registry& r = registry();

@@ -35,6 +35,11 @@ PF_ProgPtr registerContext(EffectContext* context);
 void unregisterContext(PF_ProgPtr ref);
 EffectContext* contextOf(PF_ProgPtr ref);
 
+// Graphics ports of the effect-controls window: each stands for a device
+// context the host painted the panel into, for as long as it is registered.
+PF_PortH registerPort(void* dc);
+void unregisterPort(PF_PortH port);
+
 PF_InteractCallbacks interactCallbacks();
 PF_UtilCallbacks utilCallbacks();
 PF_BasicSuiteService* basicSuiteService();

@@ -86,6 +86,7 @@ PF_Err Instance::send(PF_Cmd cmd, const CallOptions& opts) {
 
     // A plug-in may rewrite a value (a preset it loads): the host keeps it,
     // as a keyframe at the command's time when the parameter is animated.
+    lastChanged_.clear();
     if (cmd != PF_Cmd_RENDER) {
         for (size_t i = 1; i < working.size() && i < params_.size(); ++i) {
             if (!(working[i].change_flags & PF_ChangeFlag_CHANGED_VALUE)) continue;
@@ -97,6 +98,7 @@ PF_Err Instance::send(PF_Cmd cmd, const CallOptions& opts) {
             } catch (const ValueError&) {
                 continue;
             }
+            lastChanged_.push_back(static_cast<int32_t>(i));
             if (params_[i].keys.empty())
                 writeValue(params_[i].def, v);
             else

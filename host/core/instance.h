@@ -86,6 +86,8 @@ public:
 
     const std::string& lastMessage() const { return lastMessage_; }
     int32_t lastOutFlags() const { return lastOutFlags_; }
+    // Parameters whose values the last command rewrote, in index order.
+    const std::vector<int32_t>& lastChanged() const { return lastChanged_; }
     // Parameter checkouts not yet checked in.
     int checkedOut() const { return checkedOut_; }
     std::function<void(int32_t current, int32_t total)> onProgress;
@@ -107,6 +109,7 @@ private:
     bool setUp_ = false;
     std::string lastMessage_;
     int32_t lastOutFlags_ = 0;
+    std::vector<int32_t> lastChanged_;
     int checkedOut_ = 0;
     PF_LayerDef inputLayer_{};
 };

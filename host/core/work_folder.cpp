@@ -1,5 +1,7 @@
 #include "host/core/work_folder.h"
 
+#include "host/core/desktop.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +115,13 @@ std::shared_ptr<WorkFolder> WorkFolder::forPlugins(const std::string& installedF
         w->linked_.push_back(src.filename().string());
     }
     if (ec) throw Error("the plug-in folder " + installedFolder + " cannot be listed: " + ec.message());
+    // The typing effect offers "ZolQuillarineSaves" beside itself as the
+    // preset dialogs' starting folder; here that would be a folder removed
+    // at exit, so it leads to the user's lasting one when there is one.
+    const std::string presets = userPresetFolder();
+    std::error_code presetError;
+    if (!presets.empty() && fs::is_directory(presets, presetError))
+        fs::create_symlink(presets, fs::path(w->path_) / "ZolQuillarineSaves", presetError);
     reg[w->installed_] = w;
     return w;
 }

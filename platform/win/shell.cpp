@@ -89,6 +89,12 @@ ZOLAPI HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* fi
             target = resolved;
             struct stat st {};
             if (stat(target.c_str(), &st) != 0) return result(SE_ERR_FNF);
+            // The opener starts after we may be gone: hand it the file
+            // itself, not a link in a folder that is removed at exit.
+            if (char* real = realpath(target.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
         }
         if (recordOnly()) return result(SE_ERR_SHELL_OK);
         std::string opener;

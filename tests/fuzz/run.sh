@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs each for a bounded time.
 #   tests/fuzz/run.sh [seconds [target...]]
 # seconds: per target (default 30); targets: any of rtf_reader project_reader
-# edit_script typing_record morphing_record digitalizer_record (default all).
+# edit_script typing_record morphing_record digitalizer_record preset_reader
+# (default all).
 # FUZZ_BUILD_DIR relocates the build, FUZZ_CXX/FUZZ_CC pick the compiler.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -11,7 +12,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-${FUZZ_SECONDS:-30}}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(rtf_reader project_reader edit_script typing_record morphing_record digitalizer_record)
+[ ${#targets[@]} -eq 0 ] && targets=(rtf_reader project_reader edit_script typing_record morphing_record digitalizer_record preset_reader)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
 mkdir -p "$build"
@@ -47,6 +48,8 @@ for t in "${targets[@]}"; do
     # Records reach their full size at once: the damaged ones that matter
     # are long texts and many symbols, not only a few bytes.
     *_record) cp "$here"/seeds/"${t%_record}"/* "$corpus"/; limits=(-max_len=8192 -len_control=0) ;;
+    # A preset is a few hundred bytes; longer files only add bytes no one reads.
+    preset_reader) cp "$here"/seeds/preset/* "$corpus"/; limits=(-max_len=1024) ;;
     *) echo "unknown fuzz target $t" >&2; exit 2 ;;
   esac
   echo "== $t for ${seconds}s"

@@ -146,7 +146,13 @@ PF_Err FakeHost::platformData(PF_ProgPtr ref, PF_PlatDataID which, void* out) {
     return PF_Err_NONE;
 }
 
-PF_Err FakeHost::drawingData(PF_ProgPtr, PF_PortH, int32_t, void*) { return PF_Err_BAD_CALLBACK_PARAM; }
+PF_Err FakeHost::drawingData(PF_ProgPtr, PF_PortH, int32_t which, void* out) {
+    FakeHost* h = current;
+    ++h->drawingQueries;
+    if (!out || which != PF_DrawingData_DC || !h->drawingDC) return PF_Err_BAD_CALLBACK_PARAM;
+    std::memcpy(out, &h->drawingDC, sizeof h->drawingDC);
+    return PF_Err_NONE;
+}
 
 char* FakeHost::copyName(char* dst, const char* src) {
     current->names.push_back(src ? src : "");

@@ -69,6 +69,10 @@ public:
 
     // ---- platform data
     int mainWindowQueries = 0;
+    // The device context get_drawing_data hands out for any port; none
+    // while null.
+    void* drawingDC = nullptr;
+    int drawingQueries = 0;
 
     // ---- the command records
     PF_InData in{};
