@@ -619,11 +619,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IndependenceCase{"Defaults", {}, {}, false},
                       // Fast enough to move a whole pixel between frames at half size.
                       IndependenceCase{"ScrollingBySpeedHalf",
-                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Speed (Pixs/Frame)=4"},
+                                       {"Effect Type=Scrolling", "Speed (Pixs/Frame)=4"},
                                        {"--half"},
                                        true},
                       IndependenceCase{"ScrollingByPhaseDraft",
-                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Scrolling Control=By Phase", "Phase@0=0",
+                                       {"Effect Type=Scrolling", "Scrolling Control=By Phase", "Phase@0=0",
                                         "Phase@11=1"},
                                        {"--quality", "draft"},
                                        true}),

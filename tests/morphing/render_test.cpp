@@ -12,6 +12,7 @@
 
 #include "host/core/handles.h"
 #include "host/core/session.h"
+#include "host/core/work_folder.h"
 #include "platform/win/testhooks.h"
 #include "tests/glyph/support.h"
 
@@ -304,8 +305,10 @@ TEST(MorphRender, TheColourChoiceTintsTheChangingCharacters) {
 TEST(MorphRender, AFileThatCannotBeCreatedShowsTheInputLayerAndWarns) {
     MorphRender r(64, 80);
     r.setTexts(kFirst, kSecond);
-    // A folder where the second interchange file would go.
-    const std::filesystem::path blocker = std::filesystem::path(zolhost::pluginDirectory()) / "stream2.tmp";
+    // A folder where the second interchange file would go, in the process's
+    // private folder, where the plug-in writes beside itself.
+    const std::filesystem::path blocker =
+        std::filesystem::path(zolhost::WorkFolder::forPlugins(zolhost::pluginDirectory())->path()) / "stream2.tmp";
     std::filesystem::remove(blocker);
     ASSERT_TRUE(std::filesystem::create_directory(blocker));
     std::vector<uint8_t> input(64 * 80 * 4);

@@ -14,6 +14,7 @@
 
 #include "host/core/handles.h"
 #include "host/core/session.h"
+#include "host/core/work_folder.h"
 #include "platform/win/testhooks.h"
 #include "tests/glyph/support.h"
 
@@ -344,11 +345,13 @@ TEST(TypingRender, VerticalLineSetsOneCharacterPerLineAtAQuarterOfTheWidth) {
 }
 
 TEST(TypingRender, AnUnwritableInterchangeFileShowsTheInputLayerAndWarns) {
-    const std::filesystem::path file = std::filesystem::path(zolhost::pluginDirectory()) / "stream.tmp";
+    TypingRender r(64, 32);
+    // The plug-in writes beside itself: in the process's private folder.
+    const std::filesystem::path file =
+        std::filesystem::path(zolhost::WorkFolder::forPlugins(zolhost::pluginDirectory())->path()) / "stream.tmp";
     std::filesystem::remove_all(file);
     std::filesystem::create_directory(file);  // a folder cannot be created as a file
     ZolClearMessageBoxes();
-    TypingRender r(64, 32);
     std::vector<uint8_t> pixels(64 * 32 * 4, 0);
     for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 255, pixels[i + 3] = 200;
     PF_LayerDef input{64, 32, 64 * 4, reinterpret_cast<PF_Pixel*>(pixels.data())};
