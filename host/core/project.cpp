@@ -266,8 +266,14 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
     struct stat info {};
     const bool existed = ::stat(target.c_str(), &info) == 0;
     std::random_device rd;
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()) +
-                                            std::to_string(rd()));
+    // Appended piece by piece: g++ 12 warns (wrongly) about a chained sum
+    // of temporaries in an optimised build.
+    std::string tempName = ".";
+    tempName += target.filename().string();
+    tempName += ".tmp-";
+    tempName += std::to_string(rd());
+    tempName += std::to_string(rd());
+    fs::path temp = target.parent_path() / tempName;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw Error("cannot write " + path + ": " + std::strerror(errno));
