@@ -17,20 +17,11 @@
 # Then, for example:
 #   build/bin/zolhost render out/digitalizer.zolproj --input out/digitalizer-input.mp4 -o out/digitalizer.mp4
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-[ -d "$build" ] && build="$(cd "$build" && pwd)"
-zolhost="$build/bin/zolhost"
-if [ ! -x "$zolhost" ]; then
-  echo "make-digitalizer.sh: $zolhost is not built; build first (cmake --build $build)" >&2
-  exit 1
-fi
 if ! command -v ffmpeg >/dev/null; then
   echo "make-digitalizer.sh: ffmpeg is needed to make the input clip" >&2
   exit 1
 fi
-cd "$root"
-mkdir -p out
+. "$(dirname "$0")/common.sh" "$@"
 
 ffmpeg -hide_banner -loglevel error -y \
   -f lavfi -i "mandelbrot=size=320x360:rate=30" \
@@ -39,9 +30,9 @@ ffmpeg -hide_banner -loglevel error -y \
   -t 4 -c:v libx264 -preset veryfast -crf 18 out/digitalizer-input.mp4
 ffmpeg -hide_banner -loglevel error -y -i out/digitalizer-input.mp4 -frames:v 1 out/digitalizer-input.png
 
-"$zolhost" new digitalizer -o out/digitalizer.zolproj --size 640x360 --fps 30 --duration 120
+"$zolhost" new digitalizer -o out/digitalizer.zolproj --force --size 640x360 --fps 30 --duration 120
 
-"$zolhost" new digitalizer -o out/digitalizer-digits.zolproj --size 640x360 --fps 30 --duration 120
+"$zolhost" new digitalizer -o out/digitalizer-digits.zolproj --force --size 640x360 --fps 30 --duration 120
 # The dialog starts with the default set's space and "0": open an empty set
 # instead, then add the ten digits, which become the whole set.
 work="$(mktemp -d)"

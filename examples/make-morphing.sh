@@ -14,20 +14,11 @@
 # both texts stand still for a moment at the ends. Render one with, e.g.,
 #   $BUILD_DIR/bin/zolhost render out/morph-morphing.zolproj -o out/morph-morphing.mp4
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-[ -d "$build" ] && build="$(cd "$build" && pwd)"
-zolhost="$build/bin/zolhost"
-if [ ! -x "$zolhost" ]; then
-  echo "make-morphing.sh: $zolhost is not built; build first (cmake --build $build)" >&2
-  exit 1
-fi
-cd "$root"
-mkdir -p out
+. "$(dirname "$0")/common.sh" "$@"
 make_project() {  # NAME EFFECT_TYPE [ASSIGNMENTS...]
   local project="out/$1.zolproj" type="$2"
   shift 2
-  "$zolhost" new morphing -o "$project" --size 1280x720 --fps 30 --duration 150
+  "$zolhost" new morphing -o "$project" --force --size 1280x720 --fps 30 --duration 150
   "$zolhost" text "$project" examples/morph-first.rtf --second examples/morph-second.rtf
   "$zolhost" set "$project" "Effect Type=$type" "Scrolling Control=By Phase" \
     "Kerning Type=By First Text" "Phase@10=0" "Phase@130=1" "$@"

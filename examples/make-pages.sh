@@ -15,25 +15,16 @@
 # and "PARABOLA=on" bends the perspective's way. Render with, for example:
 #   BUILD_DIR/bin/zolhost render out/pages.zolproj -o out/pages.mp4
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-[ -d "$build" ] && build="$(cd "$build" && pwd)"
-zolhost="$build/bin/zolhost"
-if [ ! -x "$zolhost" ]; then
-  echo "make-pages.sh: $zolhost is not built; build first (cmake --build $build)" >&2
-  exit 1
-fi
+. "$(dirname "$0")/common.sh" "$@"
 first="${FIRST:-Type By Letter}"
 second="${SECOND:-Disassemble All}"
 typing="${TYPING:-Direct Fly}"
 parabola="${PARABOLA:-off}"
-cd "$root"
-mkdir -p out
 
 # Four pages, a slot each: 360 frames give each page 90 frames, entering
 # in 45 and leaving in 45. The effects run at twice the speed, so that
 # each page stands still for a moment in between.
-"$zolhost" new typing -o out/pages.zolproj --size 1280x720 --fps 30 --duration 360
+"$zolhost" new typing -o out/pages.zolproj --force --size 1280x720 --fps 30 --duration 360
 "$zolhost" set out/pages.zolproj "Effect Type=Pages Scrolling" "Scrolling Control=By Phase" \
   "Phase@0=0" "Phase@359=1" \
   "First Scrolling Effect=$first" "Second Scrolling Effect=$second" "Typing Effects=$typing" \
@@ -43,7 +34,7 @@ mkdir -p out
 "$zolhost" text out/pages.zolproj examples/pages_credits.rtf
 echo "wrote out/pages.zolproj"
 
-"$zolhost" new typing -o out/perspective.zolproj --size 1280x720 --fps 30 --duration 600
+"$zolhost" new typing -o out/perspective.zolproj --force --size 1280x720 --fps 30 --duration 600
 "$zolhost" set out/perspective.zolproj "Effect Type=Perspective Scrolling" "Scrolling Control=By Phase" \
   "Phase@0=0" "Phase@599=1" "First Point=640,120" "Second Point=640,700" \
   "Numbers of Lines=12" "Perspective=3" "Add Scale=1.4" "Transparency Zone=0.5" "Parabola=$parabola"

@@ -11,27 +11,18 @@
 #
 # Render them with `zolhost render out/ticker.zolproj -o out/ticker.mp4`.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-[ -d "$build" ] && build="$(cd "$build" && pwd)"
-zolhost="$build/bin/zolhost"
-if [ ! -x "$zolhost" ]; then
-  echo "make-ticker.sh: $zolhost is not built; build first (cmake --build $build)" >&2
-  exit 1
-fi
-cd "$root"
-mkdir -p out
+. "$(dirname "$0")/common.sh" "$@"
 
 # The row moves 16 pixels a frame; a headline's slot is the frame width plus
 # twice the space (10 %) plus the delay (50 %).
-"$zolhost" new typing -o out/ticker.zolproj --size 1280x720 --fps 30 --duration 450
+"$zolhost" new typing -o out/ticker.zolproj --force --size 1280x720 --fps 30 --duration 450
 "$zolhost" set out/ticker.zolproj "Effect Type=Creeping Line" "Running Effect=Type & Creeping Headline" \
   "Scrolling Control=By Speed" "Speed (Pixs/Frame)=16" "Space Size=10" "Delay=50" "Typing Effects=Cursor"
 "$zolhost" text out/ticker.zolproj examples/ticker.rtf
 echo "wrote out/ticker.zolproj"
 
 # Each line's time is its width plus the delay (40 % of the width).
-"$zolhost" new typing -o out/oneline.zolproj --size 1280x720 --fps 30 --duration 300
+"$zolhost" new typing -o out/oneline.zolproj --force --size 1280x720 --fps 30 --duration 300
 "$zolhost" set out/oneline.zolproj "Effect Type=Creeping Line" "Running Effect=Type & Erase All Lines" \
   "Scrolling Control=By Speed" "Speed (Pixs/Frame)=14" "Delay=40" "Typing Effects=Direct Fly" \
   "Speed of Effect=2" "Strength of Effect=1"

@@ -10,6 +10,7 @@
 #include "effects/morphing/morphing.h"
 #include "effects/morphing/morphing_record.h"
 #include "framework/interchange.h"
+#include "framework/jitter_params.h"
 #include "framework/plugin_globals.h"
 #include "framework/render_frame.h"
 #include "framework/sequence_data.h"
@@ -25,21 +26,21 @@ int whole(double v) { return glyph::detail::trunc(v); }
 constexpr char kMorphFileWarning[] =
     "You have a problem with creation file 'stream.tmp' or 'stream2.tmp'";
 
-void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings& j) {
-    j.frameIndex = frameIndex;
-    j.speed = FloatValueF(params, kSpeedOfJitters);
-    j.frequency = FloatValueF(params, kFrequencyOfJitters);
-    j.seed = SliderValue(params, kJitterSeed);
-    j.offsetType = PopupValue(params, kOffsetJitterType);
-    j.offsetValue = FloatValueF(params, kOffsetValue);
-    j.scaleType = PopupValue(params, kScaleJitterType);
-    j.scaleValue = FloatValueF(params, kScaleValue);
-    j.scaleWithoutMove = CheckboxValue(params, kScaleWithoutMove);
-    j.colorType = PopupValue(params, kColorJitterType);
-    j.colorValue = FloatValueF(params, kColorValue);
-    j.rotationType = PopupValue(params, kRotationJitterType);
-    j.rotationAmount = FloatValueF(params, kRotationValue);
-}
+// Where this effect keeps its jitter controls.
+constexpr JitterParamIndices kJitterParams{
+    .speed = kSpeedOfJitters,
+    .frequency = kFrequencyOfJitters,
+    .seed = kJitterSeed,
+    .offsetType = kOffsetJitterType,
+    .offsetValue = kOffsetValue,
+    .scaleType = kScaleJitterType,
+    .scaleValue = kScaleValue,
+    .scaleWithoutMove = kScaleWithoutMove,
+    .colorType = kColorJitterType,
+    .colorValue = kColorValue,
+    .rotationType = kRotationJitterType,
+    .rotationAmount = kRotationValue,
+};
 
 // Both texts of the record into "stream.tmp" and "stream2.tmp". False when
 // either file cannot be created.
@@ -152,7 +153,7 @@ PF_Err RenderMorphing(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_L
     setup.highQuality = in_data->quality == PF_Quality_HI;
     setup.renderScale = s;
     setup.oversampling = 4;  // the morphing effect has no antialiasing control
-    loadJitters(params, frameIndex, setup.jitter);
+    LoadJitterParams(params, kJitterParams, frameIndex, setup.jitter);
     glyph::FrameScope frameScope(setup);
 
     // Codes step once every J frames: every frame at "Scrolling Speed" 100.

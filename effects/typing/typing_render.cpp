@@ -10,6 +10,7 @@
 #include "effects/typing/typing_record.h"
 #include "effects/typing/typing_render.h"
 #include "framework/interchange.h"
+#include "framework/jitter_params.h"
 #include "framework/plugin_globals.h"
 #include "framework/render_frame.h"
 #include "glyph/frame_scope.h"
@@ -18,21 +19,21 @@ using namespace typing;
 
 namespace {
 
-void loadJitters(PF_ParamList params, int32_t frameIndex, glyph::JitterSettings& j) {
-    j.frameIndex = frameIndex;
-    j.speed = FloatValueF(params, kSpeedOfJitters);
-    j.frequency = FloatValueF(params, kFrequencyOfJitters);
-    j.seed = SliderValue(params, kJitterSeed);
-    j.offsetType = PopupValue(params, kOffsetJitterType);
-    j.offsetValue = FloatValueF(params, kOffsetValue);
-    j.scaleType = PopupValue(params, kScaleJitterType);
-    j.scaleValue = FloatValueF(params, kScaleValue);
-    j.scaleWithoutMove = CheckboxValue(params, kScaleWithoutMove);
-    j.colorType = PopupValue(params, kColorJitterType);
-    j.colorValue = FloatValueF(params, kColorValue);
-    j.rotationType = PopupValue(params, kRotationJitterType);
-    j.rotationAmount = FloatValueF(params, kRotationAmount);
-}
+// Where this effect keeps its jitter controls.
+constexpr JitterParamIndices kJitterParams{
+    .speed = kSpeedOfJitters,
+    .frequency = kFrequencyOfJitters,
+    .seed = kJitterSeed,
+    .offsetType = kOffsetJitterType,
+    .offsetValue = kOffsetValue,
+    .scaleType = kScaleJitterType,
+    .scaleValue = kScaleValue,
+    .scaleWithoutMove = kScaleWithoutMove,
+    .colorType = kColorJitterType,
+    .colorValue = kColorValue,
+    .rotationType = kRotationJitterType,
+    .rotationAmount = kRotationAmount,
+};
 
 TypingFrame frameValues(PF_ParamList params, const PF_LayerDef& output) {
     TypingFrame f;
@@ -114,7 +115,7 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
     setup.renderScale = renderScale;
     setup.oversampling = CheckboxValue(params, kHighQuality) ? 8 : 4;
     setup.invertSeed = SliderValue(params, kRandomSeed);
-    loadJitters(params, frameIndex, setup.jitter);
+    LoadJitterParams(params, kJitterParams, frameIndex, setup.jitter);
     setup.directionAngle =
         static_cast<float>(FixedWhole(ParamAt(params, kDirection).ad.value) + 90);
     setup.rules = glyph::EngineRules::Typing;
