@@ -25,32 +25,6 @@ POINT midpoint(POINT from, POINT to) {
     return POINT{from.x + (to.x - from.x) / 2, from.y + (to.y - from.y) / 2};
 }
 
-// Carves the outline's arrays out of one block of pages.
-bool allocateArrays(GlyphOutline* o, int pointCapacity, int typeCapacity, int figures) {
-    const size_t pointBytes = static_cast<size_t>(pointCapacity) * sizeof(POINT);
-    const size_t typeBytes = (static_cast<size_t>(typeCapacity) + 7) & ~size_t{7};
-    const size_t figureSlots = static_cast<size_t>(std::max(figures, 1));
-    const size_t total = 3 * pointBytes + 2 * typeBytes + figureSlots * (2 * sizeof(int) + 8) + 64;
-    void* block = VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!block) return false;
-    auto* p = static_cast<uint8_t*>(block);
-    o->block = block;
-    o->points = reinterpret_cast<POINT*>(p);
-    o->workPoints = reinterpret_cast<POINT*>(p + pointBytes);
-    o->sparePoints = reinterpret_cast<POINT*>(p + 2 * pointBytes);
-    p += 3 * pointBytes;
-    o->figureExtra = reinterpret_cast<uint64_t*>(p);
-    p += figureSlots * 8;
-    o->figurePointCounts = reinterpret_cast<int*>(p);
-    p += figureSlots * sizeof(int);
-    o->figureStarts = reinterpret_cast<int*>(p);
-    p += figureSlots * sizeof(int);
-    o->types = p;
-    o->workTypes = p + typeBytes;
-    o->pointCapacity = pointCapacity;
-    o->typeCapacity = typeCapacity;
-    return true;
-}
 
 void clearArrays(GlyphOutline* o) {
     o->points = o->workPoints = o->sparePoints = nullptr;
@@ -172,6 +146,33 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
 }
 
 }  // namespace
+
+// Carves the outline's arrays out of one block of pages.
+bool allocateArrays(GlyphOutline* o, int pointCapacity, int typeCapacity, int figures) {
+    const size_t pointBytes = static_cast<size_t>(pointCapacity) * sizeof(POINT);
+    const size_t typeBytes = (static_cast<size_t>(typeCapacity) + 7) & ~size_t{7};
+    const size_t figureSlots = static_cast<size_t>(std::max(figures, 1));
+    const size_t total = 3 * pointBytes + 2 * typeBytes + figureSlots * (2 * sizeof(int) + 8) + 64;
+    void* block = VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) return false;
+    auto* p = static_cast<uint8_t*>(block);
+    o->block = block;
+    o->points = reinterpret_cast<POINT*>(p);
+    o->workPoints = reinterpret_cast<POINT*>(p + pointBytes);
+    o->sparePoints = reinterpret_cast<POINT*>(p + 2 * pointBytes);
+    p += 3 * pointBytes;
+    o->figureExtra = reinterpret_cast<uint64_t*>(p);
+    p += figureSlots * 8;
+    o->figurePointCounts = reinterpret_cast<int*>(p);
+    p += figureSlots * sizeof(int);
+    o->figureStarts = reinterpret_cast<int*>(p);
+    p += figureSlots * sizeof(int);
+    o->types = p;
+    o->workTypes = p + typeBytes;
+    o->pointCapacity = pointCapacity;
+    o->typeCapacity = typeCapacity;
+    return true;
+}
 
 void releaseGlyphOutline(GlyphOutline* outline) {
     if (!outline) return;

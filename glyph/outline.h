@@ -69,4 +69,9 @@ void fillOutlinePerspective(HDC dc, float size, float angle, GlyphOutline* outli
                             float offsetY, int perspective, float horizontalScale, float tilt,
                             float extraAngle, int firstRow = 0);
 
+// Carves an outline's arrays (points, the two work point buffers, types,
+// the fill's types, one figure entry per figure) out of one block of pages,
+// kept in `o->block`. False when the pages cannot be had.
+bool allocateArrays(GlyphOutline* o, int pointCapacity, int typeCapacity, int figures);
+
 }  // namespace glyph

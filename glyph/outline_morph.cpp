@@ -178,29 +178,7 @@ void interpolate(const Contour& a, const Contour& b, float t, double u, Contour&
 // the fill's type buffer of count + 64 bytes, one figure entry per contour.
 bool allocateMorph(GlyphOutline* o, int count, int figures) {
     const int capacity = count + 64;
-    const size_t pointBytes = static_cast<size_t>(capacity) * sizeof(POINT);
-    const size_t typeBytes = (static_cast<size_t>(capacity) + 7) & ~size_t{7};
-    const size_t figureSlots = static_cast<size_t>(std::max(figures, 1));
-    const size_t total = 3 * pointBytes + 2 * typeBytes + figureSlots * (2 * sizeof(int) + 8);
-    void* block = VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!block) return false;
-    auto* p = static_cast<uint8_t*>(block);
-    o->block = block;
-    o->points = reinterpret_cast<POINT*>(p);
-    o->workPoints = reinterpret_cast<POINT*>(p + pointBytes);
-    o->sparePoints = reinterpret_cast<POINT*>(p + 2 * pointBytes);
-    p += 3 * pointBytes;
-    o->figureExtra = reinterpret_cast<uint64_t*>(p);
-    p += figureSlots * 8;
-    o->figurePointCounts = reinterpret_cast<int*>(p);
-    p += figureSlots * sizeof(int);
-    o->figureStarts = reinterpret_cast<int*>(p);
-    p += figureSlots * sizeof(int);
-    o->types = p;
-    o->workTypes = p + typeBytes;
-    o->pointCapacity = capacity;
-    o->typeCapacity = capacity;
-    return true;
+    return allocateArrays(o, capacity, capacity, figures);
 }
 
 }  // namespace

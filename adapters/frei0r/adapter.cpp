@@ -21,6 +21,7 @@ extern "C" {
 #include "host/core/error.h"
 #include "host/core/instance.h"
 #include "host/core/plugin.h"
+#include "host/core/quiet_boxes.h"
 #include "host/core/project.h"
 #include "host/core/session.h"
 #include "platform/win/testhooks.h"
@@ -194,22 +195,6 @@ void passThrough(const Adapter& a, const uint32_t* in, uint32_t* out) {
     }
 }
 
-// While a frame renders, the plug-in's warning boxes are taken quietly:
-// the adapter reports them itself, in its one line.
-int quietBox(HWND, const char*, const char*, UINT, void*) { return 0; }
-
-class QuietBoxes {
-public:
-    QuietBoxes() : previous_(ZolGetMessageBoxDriver(&context_)) { ZolSetMessageBoxDriver(quietBox, nullptr); }
-    ~QuietBoxes() { ZolSetMessageBoxDriver(previous_, context_); }
-    QuietBoxes(const QuietBoxes&) = delete;
-    QuietBoxes& operator=(const QuietBoxes&) = delete;
-
-private:
-    void* context_ = nullptr;
-    ZolMessageBoxDriver previous_;
-};
-
 void render(Adapter& a, double time, const uint32_t* in, uint32_t* out) {
     zolhost::Instance& inst = *a.session->instance;
     const zolhost::Composition& comp = inst.composition();
@@ -241,7 +226,7 @@ void render(Adapter& a, double time, const uint32_t* in, uint32_t* out) {
     PF_Err err = PF_Err_NONE;
     const size_t boxes = ZolMessageBoxes().size();
     {
-        QuietBoxes quiet;
+        zolhost::QuietBoxes quiet;
         err = inst.send(PF_Cmd_RENDER, call);
     }
     // A warning box means the plug-in gave up on part of the frame.

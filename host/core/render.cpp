@@ -19,6 +19,7 @@
 #include "host/core/error.h"
 #include "host/core/interrupts.h"
 #include "host/core/plugin.h"
+#include "host/core/quiet_boxes.h"
 #include "platform/win/testhooks.h"
 
 namespace zolhost {
@@ -484,22 +485,6 @@ OutputTarget parseOutputTarget(const std::string& path) {
 
 namespace {
 
-// While a frame renders, the plug-in's warning boxes are taken quietly:
-// the render reports them itself, in its one line.
-int quietBox(HWND, const char*, const char*, UINT, void*) { return 0; }
-
-class QuietBoxes {
-public:
-    QuietBoxes() : previous_(ZolGetMessageBoxDriver(&context_)) { ZolSetMessageBoxDriver(quietBox, nullptr); }
-    ~QuietBoxes() { ZolSetMessageBoxDriver(previous_, context_); }
-    QuietBoxes(const QuietBoxes&) = delete;
-    QuietBoxes& operator=(const QuietBoxes&) = delete;
-
-private:
-    void* context_ = nullptr;
-    ZolMessageBoxDriver previous_;
-};
-
 // Refused before anything is written: a library the effect draws through
 // that did not bind.
 void requireRenderable(const Session& s, const FrameRange&) {
@@ -557,7 +542,7 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
     call.output = &output;
     call.input = &input;
 
-    QuietBoxes quiet;
+    zolhost::QuietBoxes quiet;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
