@@ -25,7 +25,6 @@ POINT midpoint(POINT from, POINT to) {
     return POINT{from.x + (to.x - from.x) / 2, from.y + (to.y - from.y) / 2};
 }
 
-
 void clearArrays(GlyphOutline* o) {
     o->points = o->workPoints = o->sparePoints = nullptr;
     o->types = o->workTypes = nullptr;
