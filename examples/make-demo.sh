@@ -6,7 +6,8 @@
 #
 # The credits roll at 8 pixels a frame, so that they cross the frame within
 # the five seconds. The text goes in with `zolhost text`, the host's own way
-# of setting an instance's text while the effect's editor cannot run here.
+# of setting an instance's text from a file, so that no editor window is
+# needed.
 set -euo pipefail
 . "$(dirname "$0")/common.sh" "$@"
 "$zolhost" new typing -o out/demo.zolproj --force --size 1280x720 --fps 30 --duration 150
