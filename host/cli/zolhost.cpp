@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -212,7 +213,8 @@ int run(int argc, char** argv) {
     render->add_option("PROJECT", renderProject, "Project file")->required();
     render->add_option("-o,--output", renderOpts.output,
                        "out.png (first frame of the range), out_%04d.png (one per frame), "
-                       "or .mp4, .mov, .webm, .gif (through ffmpeg)")
+                       "or .mp4, .mov, .webm, .gif (through ffmpeg), "
+                       "or - for raw RGBA frames on standard output")
         ->required();
     render->add_option("--frames", renderOpts.frames, "A-B or one frame (the whole duration)");
     render->add_flag("--half", renderOpts.half, "Render at half the composition's width and height");
@@ -221,7 +223,8 @@ int run(int argc, char** argv) {
     render->add_option("--jobs", jobs, "Processes to split the frames over (1)")->check(CLI::Range(1, 64));
     // The worker's side of --jobs: K/N, its frames going to standard output.
     render->add_option("--worker", worker)->group("");
-    render->footer("Example:\n  zolhost render demo.zolproj -o frames/f_%04d.png --frames 0-29 --jobs 2\n");
+    render->footer("Example:\n  zolhost render demo.zolproj -o frames/f_%04d.png --frames 0-29 --jobs 2\n"
+                   "  zolhost render demo.zolproj -o - | ffmpeg -f rawvideo -pix_fmt rgba -s 1280x720 -r 30 -i - out.mkv\n");
 
     std::string editProject, editScript;
     zolhost::EditWindows editHow;
@@ -344,9 +347,24 @@ int run(int argc, char** argv) {
             if (renderOpts.resultFd < 0 || devnull < 0 || ::dup2(devnull, STDOUT_FILENO) < 0)
                 throw Error("cannot set up the worker's output");
             ::close(devnull);
+            // A parent that stops reading must show up as a failed write,
+            // so that this process still removes its private folder.
+            ::signal(SIGPIPE, SIG_IGN);
             auto session = zolhost::openProject(renderProject);
             zolhost::renderProject(*session, renderOpts);
             return 0;
+        }
+        if (renderOpts.output == "-") {
+            if (isatty(STDOUT_FILENO) == 1)
+                throw Error("-o - writes raw frames to standard output, which is a terminal here; pipe it into a "
+                            "program, for example ffmpeg -f rawvideo -pix_fmt rgba -s WxH -r FPS -i - out.mkv");
+            // The frames go to a copy of standard output; whatever else
+            // might print there lands in /dev/null instead of among them.
+            renderOpts.pipeFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+            int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (renderOpts.pipeFd < 0 || devnull < 0 || ::dup2(devnull, STDOUT_FILENO) < 0)
+                throw Error("cannot set up standard output for the frames");
+            ::close(devnull);
         }
         zolhost::RenderSummary summary;
         if (jobs > 1) {

@@ -3,6 +3,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -228,6 +230,43 @@ public:
 
 private:
     int fd_;
+};
+
+// Raw RGBA frames for the reader of a pipe (ffmpeg -f rawvideo -pix_fmt
+// rgba, for one). A reader that stops early ends the render with one line.
+class PipeSink : public FrameSink {
+public:
+    PipeSink(int fd, int32_t width, int32_t total) : fd_(fd), total_(total), row_(static_cast<size_t>(width) * 4) {
+        // A closed pipe must show up as a failed write, not kill us half-way
+        // through unwinding our private folder.
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    void write(int32_t, const PF_LayerDef& world) override {
+        for (int32_t y = 0; y < world.height; ++y) {
+            const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(world.data) +
+                                                               static_cast<size_t>(y) * world.rowbytes);
+            // The world's bytes are alpha, red, green, blue.
+            for (int32_t x = 0; x < world.width; ++x) {
+                uint8_t* out = row_.data() + static_cast<size_t>(x) * 4;
+                out[0] = in[x].red;
+                out[1] = in[x].green;
+                out[2] = in[x].blue;
+                out[3] = in[x].alpha;
+            }
+            if (!writeAll(fd_, row_.data(), row_.size())) {
+                std::string what = errno == EPIPE ? "was closed" : std::string("failed (") + std::strerror(errno) + ")";
+                throw Error("standard output " + what + " after " + std::to_string(written_) + " of " +
+                            std::to_string(total_) + " frames; the render stopped");
+            }
+        }
+        ++written_;
+    }
+
+private:
+    int fd_;
+    int32_t total_;
+    int32_t written_ = 0;
+    std::vector<uint8_t> row_;
 };
 
 // Raw frames piped into ffmpeg, which writes a temporary file renamed at the
@@ -472,13 +511,16 @@ OutputTarget parseOutputTarget(const std::string& path) {
         return t;
     }
     t.path = literal;
-    if (t.extension == ".png") {
+    if (path == "-") {
+        t.kind = OutputKind::Pipe;
+    } else if (t.extension == ".png") {
         t.kind = OutputKind::Still;
     } else if (t.extension == ".mp4" || t.extension == ".mov" || t.extension == ".webm" || t.extension == ".gif") {
         t.kind = OutputKind::Video;
     } else {
         throw Error("cannot tell what to write for " + path +
-                    ": give a .png, a numbered .png such as out_%04d.png, or .mp4, .mov, .webm or .gif");
+                    ": give a .png, a numbered .png such as out_%04d.png, .mp4, .mov, .webm or .gif, "
+                    "or - for raw RGBA frames on standard output");
     }
     return t;
 }
@@ -490,6 +532,19 @@ namespace {
 void requireRenderable(const Session& s, const FrameRange&) {
     // The digitalizer draws without the library.
     if (s.plugin->name() != "ZOL Digitalizer") s.plugin->requireLibrary();
+}
+
+int pipeFdOf(const RenderOptions& opts) { return opts.pipeFd >= 0 ? opts.pipeFd : STDOUT_FILENO; }
+
+// What the summary line names as written.
+std::string shownName(const OutputTarget& target) {
+    return target.kind == OutputKind::Pipe ? std::string("standard output") : target.path;
+}
+
+// Where the checks that a file can be written look; a pipe has none.
+void checkWritableTarget(const OutputTarget& target, const FrameRange& range) {
+    if (target.kind == OutputKind::Pipe) return;
+    checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
 }
 
 }  // namespace
@@ -510,14 +565,17 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
 
     requireRenderable(s, range);
     std::unique_ptr<FrameSink> sink;
-    if (worker && target.kind == OutputKind::Video) {
+    if (worker && (target.kind == OutputKind::Video || target.kind == OutputKind::Pipe)) {
         sink = std::make_unique<RawSink>(opts.resultFd);
+    } else if (target.kind == OutputKind::Pipe) {
+        sink = std::make_unique<PipeSink>(pipeFdOf(opts), width, range.count());
     } else {
-        checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
+        checkWritableTarget(target, range);
         switch (target.kind) {
             case OutputKind::Still: sink = std::make_unique<StillSink>(target.path); break;
             case OutputKind::Sequence: sink = std::make_unique<SequenceSink>(target, opts.resultFd); break;
             case OutputKind::Video: sink = std::make_unique<VideoSink>(target, width, height, comp); break;
+            case OutputKind::Pipe: break;
         }
     }
 
@@ -575,7 +633,7 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
         if (progress) progress(done, mine, elapsed());
     }
     sink->finish();
-    return {mine, elapsed(), target.path};
+    return {mine, elapsed(), shownName(target)};
 }
 
 RenderSummary renderInWorkers(const std::string& program, const std::string& project, const RenderOptions& opts,
@@ -588,7 +646,7 @@ RenderSummary renderInWorkers(const std::string& program, const std::string& pro
     jobs = std::clamp(jobs, 1, std::max(1, range.count()));
     const int32_t width = renderSide(comp.width, opts.half);
     const int32_t height = renderSide(comp.height, opts.half);
-    checkWritableFolder(target.kind == OutputKind::Sequence ? target.frameName(range.first) : target.path);
+    checkWritableTarget(target, range);
 
     std::vector<std::unique_ptr<ChildProcess>> workers;
     auto failure = [&](int w) -> Error {
@@ -609,10 +667,14 @@ RenderSummary renderInWorkers(const std::string& program, const std::string& pro
         workers.push_back(
             std::make_unique<ChildProcess>(args, ChildProcess::Pipe::FromChild, interrupts::Stop::Terminate));
     }
-    std::unique_ptr<VideoSink> video;
+    // Videos and pipes take the workers' raw frames, in order.
+    std::unique_ptr<FrameSink> video;
     std::vector<uint8_t> frameBytes;
-    if (target.kind == OutputKind::Video) {
-        video = std::make_unique<VideoSink>(target, width, height, comp);
+    if (target.kind == OutputKind::Video || target.kind == OutputKind::Pipe) {
+        if (target.kind == OutputKind::Video)
+            video = std::make_unique<VideoSink>(target, width, height, comp);
+        else
+            video = std::make_unique<PipeSink>(pipeFdOf(opts), width, range.count());
         frameBytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     }
     PF_LayerDef world{width, height, width * 4, reinterpret_cast<PF_Pixel*>(frameBytes.data())};
@@ -636,7 +698,7 @@ RenderSummary renderInWorkers(const std::string& program, const std::string& pro
     for (int w = 0; w < jobs; ++w)
         if (workers[static_cast<size_t>(w)]->finish() != 0) throw failure(w);
     if (video) video->finish();
-    return {range.count(), elapsed(), target.path};
+    return {range.count(), elapsed(), shownName(target)};
 }
 
 }  // namespace zolhost

@@ -1,5 +1,5 @@
 // Rendering an instance's frames to files: one PNG, a numbered PNG sequence,
-// or a video encoded by the ffmpeg program. Every frame is one render
+// a video encoded by the ffmpeg program, or raw RGBA frames on a pipe. Every frame is one render
 // command of its own with the parameters at that frame, into a cleared
 // output world, so frames come out the same whatever range they are part of.
 #pragma once
@@ -23,7 +23,10 @@ struct FrameRange {
 // text is malformed or leaves 0 .. duration-1.
 FrameRange parseFrameRange(const std::string& text, int32_t duration);
 
-enum class OutputKind { Still, Sequence, Video };
+// Pipe ("-"): every frame of the range as raw bytes on standard output,
+// 4 per pixel in the order red, green, blue, alpha (not premultiplied, the
+// PNG writer's bytes), rows top to bottom, frame after frame, nothing else.
+enum class OutputKind { Still, Sequence, Video, Pipe };
 
 // What an output name asks for. A sequence pattern holds one printf-style
 // frame number (%d, %4d, %04d; %% is a plain %).
@@ -39,8 +42,8 @@ struct OutputTarget {
     std::string frameName(int32_t frame) const;
 };
 
-// Throws Error for a name that is neither a PNG, a pattern ending in .png,
-// nor .mp4, .mov, .webm or .gif.
+// Throws Error for a name that is neither "-", a PNG, a pattern ending in
+// .png, nor .mp4, .mov, .webm or .gif.
 OutputTarget parseOutputTarget(const std::string& path);
 
 struct RenderOptions {
@@ -56,6 +59,10 @@ struct RenderOptions {
     // here and each is followed by its frame number (4 bytes) on `resultFd`.
     int32_t stride = 1, offset = 0;
     int resultFd = -1;
+    // Where "-" sends its frames: a copy of standard output the caller made
+    // (so that nothing else can end up among the frames); -1 is standard
+    // output itself.
+    int pipeFd = -1;
 };
 
 struct RenderSummary {

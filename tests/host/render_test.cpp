@@ -355,6 +355,122 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoCase{"Gif", "out.gif", "48x32", "2-4", 48, 32, 3, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- raw frames on a pipe
+
+// `-o -` writes each frame's RGBA bytes, rows top to bottom, frame after
+// frame, and nothing else on standard output: the same bytes as the PNG
+// frames of the same render, decoded by libpng.
+struct PipeCase {
+    const char* name;
+    const char* frames;
+    std::vector<std::string> extra;
+    int width, height, count;
+};
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class Pipe : public ::testing::TestWithParam<PipeCase> {};
+
+// A typing project whose text scrolls through the picture, so that frames
+// differ from one another and a frame out of order shows.
+std::string movingProject(const std::string& dir, const std::string& size, int duration) {
+    std::string project = makeProject(dir, "typing", size, duration);
+    cli::Result r = cli::run({"set", project, "Effect Type=Scrolling", "Scrolling Control=By Phase", "Phase@0=0.2",
+                              "Phase@" + std::to_string(duration - 1) + "=0.6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return project;
+}
+
+TEST_P(Pipe, RawRgbaFramesAreThoseOfThePngs) {
+    REQUIRE_TYPING;
+    const PipeCase& c = GetParam();
+    std::string dir = cli::workDir("pipe");
+    std::string project = movingProject(dir, "162x92", 12);
+    std::vector<std::string> args = {"render", project, "-o", "-", "--frames", c.frames};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    cli::Result piped = cli::run(args);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(cli::lines(piped.err), 1) << piped.err;
+    EXPECT_NE(piped.err.find("to standard output"), std::string::npos) << piped.err;
+    // Nothing was written beside the project.
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"project.json"}));
+
+    // The same render as pictures, in one process.
+    std::vector<std::string> pictures = {"render", project, "-o", dir + "/f_%02d.png", "--frames", c.frames};
+    for (const auto& e : c.extra)
+        if (e == "--half") pictures.push_back(e);
+    cli::Result r = cli::run(pictures);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    std::set<std::string> frames;
+    for (const auto& name : filesIn(dir))
+        if (name != "project.json") frames.insert(name);
+    ASSERT_EQ(static_cast<int>(frames.size()), c.count);
+    std::vector<uint8_t> previous;
+    int differing = 0, inked = 0;
+    for (const auto& name : frames) {  // f_00.png, f_01.png, ...: in frame order
+        auto img = readPng(dir + "/" + name);
+        ASSERT_TRUE(img) << name;
+        ASSERT_EQ(img->width, c.width);
+        ASSERT_EQ(img->height, c.height);
+        expected.append(img->rgba.begin(), img->rgba.end());
+        differing += !previous.empty() && previous != img->rgba;
+        for (size_t i = 3; i < img->rgba.size(); i += 4)
+            if (img->rgba[i] != 0) {
+                ++inked;
+                break;
+            }
+        previous = img->rgba;
+    }
+    ASSERT_EQ(piped.out.size(), static_cast<size_t>(c.width) * c.height * 4 * c.count);
+    EXPECT_TRUE(piped.out == expected) << "the raw frames differ from the pictures";
+    // Not a comparison of blank frames, and in a range the order matters.
+    EXPECT_GT(inked, 0);
+    if (c.count > 1) {
+        EXPECT_GT(differing, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renders, Pipe,
+    ::testing::Values(PipeCase{"OneFrame", "5", {}, 162, 92, 1},
+                      PipeCase{"Range", "2-8", {}, 162, 92, 7},
+                      // Odd sides: rows are exactly 81 pixels, no padding.
+                      PipeCase{"HalfSize", "1-4", {"--half"}, 81, 46, 4},
+                      // 7 frames over 2 workers: the parent puts them in order.
+                      PipeCase{"TwoJobs", "0-6", {"--jobs", "2"}, 162, 92, 7},
+                      PipeCase{"TwoJobsHalf", "3-9", {"--jobs", "2", "--half"}, 81, 46, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reader stops early (`| head -c 100`): one line, status 1, no crash
+// from the closed pipe, the private folders gone.
+class ClosedPipe : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClosedPipe, OneLineStatusOneAndNoPrivateFolderLeft) {
+    REQUIRE_TYPING;
+    const int jobs = GetParam();
+    std::string dir = cli::workDir("closed_pipe");
+    std::string runtime = dir + "/runtime";
+    fs::create_directories(runtime);
+    std::string project = movingProject(dir, "320x180", 300);
+    std::string err = dir + "/render.err";
+    std::string cmd = "env -u ZOL_PLUGIN_DIR XDG_RUNTIME_DIR=" + quote(runtime) + " " + quote(ZOLHOST) +
+                      " render " + quote(project) + " -o - --jobs " + std::to_string(jobs) + " 2>" + quote(err) +
+                      " | head -c 100 | wc -c; echo \"${PIPESTATUS[0]}\"";
+    auto out = capture("bash -c " + quote(cmd));
+    ASSERT_TRUE(out);
+    // What head passed on, then zolhost's own status.
+    EXPECT_EQ(*out, "100\n1\n");
+    std::string said = cli::readFile(err);
+    EXPECT_EQ(cli::lines(said), 1) << said;
+    EXPECT_EQ(said.rfind("zolhost: standard output was closed after ", 0), 0u) << said;
+    EXPECT_NE(said.find("of 300 frames; the render stopped"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(runtime)) << "a private folder was left";
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"project.json", "runtime", "render.err"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ClosedPipe, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Jobs" + std::to_string(info.param); });
+
 // ---------------------------------------------------------------- failures
 
 struct FailureCase {
