@@ -210,17 +210,17 @@ bool render(const Row& row, std::vector<uint8_t>& bytes, std::string& error) {
             // The morphing effect takes two texts, "+" between them:
             // rtf:FIRST+SECOND or inline:FIRST+SECOND.
             const bool rtf = row.text.rfind("rtf:", 0) == 0;
-            const std::string spec = row.text.substr(rtf ? 4 : 7);
+            const std::string field = row.text.substr(rtf ? 4 : 7);
             std::vector<std::string> parts;
             if (row.effect == "morphing") {
-                const size_t plus = spec.find('+');
+                const size_t plus = field.find('+');
                 if (plus == std::string::npos) {
                     error = "a morphing row names two texts, FIRST+SECOND: " + row.text;
                     return false;
                 }
-                parts = {spec.substr(0, plus), spec.substr(plus + 1)};
+                parts = {field.substr(0, plus), field.substr(plus + 1)};
             } else {
-                parts = {spec};
+                parts = {field};
             }
             std::vector<std::string> texts;
             for (const std::string& part : parts) {
