@@ -4,7 +4,9 @@
 // ("Mistake") and ordered dithering ("Excitation Matrix") refine the choice.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/digitalizer/digitalizer.h"
@@ -52,6 +54,30 @@ struct SymbolTable {
     int32_t cellHeight = 1;
     std::vector<Symbol> symbols;  // ascending coverage, as the edit left them
 };
+
+// The cell is the largest symbol, at least 1 x 1, whenever the edit made the
+// table. A table that breaks this is damaged, and drawing it would be
+// unbounded: each cell draws its symbol into a bitmap of the symbol's own
+// size, so a garbage size of thousands of pixels per cell turns one small
+// frame into minutes of work. Says what is wrong, or nothing.
+std::string tableDamage(const SymbolTable& t) {
+    char why[160] = "";
+    if (t.cellWidth < 1 || t.cellHeight < 1) {
+        std::snprintf(why, sizeof why, "its cell of %dx%d pixels is empty", static_cast<int>(t.cellWidth),
+                      static_cast<int>(t.cellHeight));
+        return why;
+    }
+    for (size_t n = 0; n < t.symbols.size(); ++n) {
+        const Symbol& s = t.symbols[n];
+        if (s.width < 0 || s.height < 0 || s.width > t.cellWidth || s.height > t.cellHeight) {
+            std::snprintf(why, sizeof why, "symbol %zu is %dx%d pixels, outside its cell of %dx%d", n + 1,
+                          static_cast<int>(s.width), static_cast<int>(s.height), static_cast<int>(t.cellWidth),
+                          static_cast<int>(t.cellHeight));
+            return why;
+        }
+    }
+    return {};
+}
 
 // The table as the record holds it; a record that claims more entries than
 // it has keeps those it really holds.
@@ -254,7 +280,7 @@ struct Switches {
 
 }  // namespace
 
-PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params,
+PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData* out_data, PF_ParamList params,
                          PF_LayerDef* output) {
     if (!in_data || !params || !output || !output->data || output->width <= 0 ||
         output->height <= 0 || output->rowbytes < 4 * static_cast<int64_t>(output->width))
@@ -279,6 +305,14 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData*, PF_ParamList params,
     LockedRecord record(in_data, in_data->sequence_data);
     const SymbolTable table = readTable(record);
     if (table.symbols.empty()) return PF_Err_NONE;
+    if (const std::string why = tableDamage(table); !why.empty()) {
+        // The frame stays transparent and the host hears why, rather than
+        // taking an empty frame for a finished one.
+        if (out_data)
+            std::snprintf(out_data->return_msg, sizeof out_data->return_msg,
+                          "the symbol set is damaged: %s; edit the symbols to build it anew", why.c_str());
+        return PF_Err_INTERNAL;
+    }
     const int32_t t = std::max(wholePart(wholePart(table.cellWidth + tracking) * cellScale), 2);
     const int32_t h = std::max(wholePart(wholePart(table.cellHeight + leaving) * cellScale), 2);
     const int32_t columns = out.width / t, rows = out.height / h;

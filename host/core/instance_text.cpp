@@ -126,6 +126,17 @@ void checkRecord(const std::string& effect, const std::vector<uint8_t>& record) 
                                                    std::to_string(height) + " pixels");
         if (count < 0 || count > (size - kHeader) / kEntry)
             throw damaged("says it holds " + std::to_string(count) + " symbols");
+        // The cell is the largest symbol; a larger one is garbage, and the
+        // plug-in would spend minutes drawing it into every cell.
+        constexpr size_t kWidthAt = 4, kHeightAt = 8;
+        for (int64_t i = 0; i < count; ++i) {
+            const size_t entry = static_cast<size_t>(kHeader + i * kEntry);
+            int64_t w = load32(record, entry + kWidthAt), h = load32(record, entry + kHeightAt);
+            if (w < 0 || h < 0 || w > width || h > height)
+                throw damaged("has symbol " + std::to_string(i + 1) + " of " + std::to_string(w) + "x" +
+                              std::to_string(h) + " pixels in a cell of " + std::to_string(width) + "x" +
+                              std::to_string(height));
+        }
     }
 }
 

@@ -604,4 +604,65 @@ TEST(DigitalizerRender, AnEmptySetLeavesTheFrameTransparent) {
     EXPECT_TRUE(allZero(f));
 }
 
+// A symbol larger than its cell cannot come from the edit; drawn, each cell
+// would fill and read a bitmap of the symbol's garbage size (a fuzzer's
+// 117-byte record took 78 s for one 64x36 frame). The render refuses it at
+// once, leaves the frame transparent and says why.
+struct DamagedTable {
+    const char* name;
+    int32_t cellWidth, cellHeight, symbolWidth, symbolHeight;
+    const char* why;
+};
+
+class DamagedTables : public ::testing::TestWithParam<DamagedTable> {};
+
+TEST_P(DamagedTables, AreRefusedWithAReasonAndATransparentFrame) {
+    const DamagedTable& c = GetParam();
+    DigitalizerRender r(64, 36);
+    std::vector<uint8_t> record = zolhost::handles::bytes(r.instance().sequenceData());
+    ASSERT_EQ(record.size(), 160u);
+    const int32_t words[] = {c.cellWidth, c.cellHeight};
+    std::memcpy(record.data(), words, sizeof words);
+    // The second of the two entries gets the size.
+    const int32_t size[] = {c.symbolWidth, c.symbolHeight};
+    std::memcpy(record.data() + 12 + 74 + 4, size, sizeof size);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(r.instance().flatten(flat), PF_Err_NONE);
+    ASSERT_EQ(r.instance().resetup(zolhost::handles::newHostHandle(record)), PF_Err_NONE);
+    Layer in(64, 36);
+    in.fill(255, 255, 255, 255);
+    r.set({"Offset=1"});
+    const Frame f = r.frame(&in);
+    EXPECT_EQ(r.lastResult, PF_Err_INTERNAL);
+    EXPECT_TRUE(allZero(f));
+    EXPECT_NE(r.instance().lastMessage().find("the symbol set is damaged: "), std::string::npos)
+        << r.instance().lastMessage();
+    EXPECT_NE(r.instance().lastMessage().find(c.why), std::string::npos) << r.instance().lastMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedTables,
+    ::testing::Values(DamagedTable{"Wider", 7, 16, 1854, 16, "symbol 2 is 1854x16 pixels, outside its cell of 7x16"},
+                      DamagedTable{"Taller", 8, 16, 8, 3584, "symbol 2 is 8x3584 pixels, outside its cell of 8x16"},
+                      DamagedTable{"Negative", 8, 16, -3, 16, "symbol 2 is -3x16 pixels"},
+                      DamagedTable{"NoCell", 8, 0, 8, 0, "its cell of 8x0 pixels is empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fuzzer's record itself, as the project reader would never pass it on
+// but another host might.
+TEST(DigitalizerRender, TheFuzzersOversizedSymbolRecordIsRefused) {
+    std::ifstream file(std::string(DIGITALIZER_FIXTURES) + "/oversized_symbol_record.bin", std::ios::binary);
+    const std::vector<uint8_t> record((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(record.size(), 117u);
+    DigitalizerRender r(64, 36);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(r.instance().flatten(flat), PF_Err_NONE);
+    ASSERT_EQ(r.instance().resetup(zolhost::handles::newHostHandle(record)), PF_Err_NONE);
+    Layer in(64, 36);
+    in.fill(255, 255, 255, 255);
+    const Frame f = r.frame(&in);
+    EXPECT_EQ(r.lastResult, PF_Err_INTERNAL);
+    EXPECT_TRUE(allZero(f));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "host/core/assignment.h"
 #include "host/core/error.h"
@@ -217,6 +218,18 @@ std::vector<uint8_t> words(std::initializer_list<int32_t> ws, size_t tail = 0) {
     return b;
 }
 
+// A symbol table: the cell, the count it claims, and 74-byte entries of
+// the given sizes (the rest of each entry is garbage, as the check ignores it).
+std::vector<uint8_t> symbolTable(int32_t cellW, int32_t cellH, int32_t count,
+                                 std::initializer_list<std::pair<int32_t, int32_t>> sizes) {
+    std::vector<uint8_t> b = words({cellW, cellH, count});
+    for (auto [w, h] : sizes) {
+        std::vector<uint8_t> e = words({0, w, h}, 74 - 12);
+        b.insert(b.end(), e.begin(), e.end());
+    }
+    return b;
+}
+
 class Records : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(Records, DamagedRecordsAreRefused) {
@@ -237,8 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"MorphNew", "ZOL Morphing", words({23, 23, 0}, 47), false},
                       RecordCase{"MorphSecondPastTheEnd", "ZOL Morphing", words({23, 30, 0}, 47), true},
                       RecordCase{"MorphOverflow", "ZOL Morphing", words({INT32_MAX, INT32_MAX, 0}), true},
-                      RecordCase{"SymbolsTwo", "ZOL Digitalizer", words({8, 16, 2}, 148), false},
-                      RecordCase{"SymbolsPastTheEnd", "ZOL Digitalizer", words({8, 16, 3}, 148), true},
+                      RecordCase{"SymbolsTwo", "ZOL Digitalizer", symbolTable(8, 16, 2, {{4, 16}, {8, 15}}), false},
+                      RecordCase{"SymbolsPastTheEnd", "ZOL Digitalizer", symbolTable(8, 16, 3, {{4, 16}, {8, 15}}),
+                                 true},
+                      RecordCase{"SymbolWiderThanItsCell", "ZOL Digitalizer",
+                                 symbolTable(7, 16, 2, {{4, 16}, {1854, 15}}), true},
+                      RecordCase{"SymbolTallerThanItsCell", "ZOL Digitalizer",
+                                 symbolTable(8, 16, 1, {{8, 3584}}), true},
+                      RecordCase{"SymbolOfNegativeSize", "ZOL Digitalizer", symbolTable(8, 16, 1, {{-1, 4}}), true},
+                      RecordCase{"UnclaimedEntryIsNotRead", "ZOL Digitalizer",
+                                 symbolTable(8, 16, 1, {{8, 16}, {9999, 9999}}), false},
                       RecordCase{"SymbolsNoCell", "ZOL Digitalizer", words({0, 16, 0}), true},
                       RecordCase{"OtherPlugin", "Someone Else", {1, 2, 3}, false}),
     [](const auto& info) { return std::string(info.param.name); });
