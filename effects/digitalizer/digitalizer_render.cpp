@@ -63,16 +63,16 @@ struct SymbolTable {
 std::string tableDamage(const SymbolTable& t) {
     char why[160] = "";
     if (t.cellWidth < 1 || t.cellHeight < 1) {
-        std::snprintf(why, sizeof why, "its cell of %dx%d pixels is empty", static_cast<int>(t.cellWidth),
-                      static_cast<int>(t.cellHeight));
+        std::snprintf(why, sizeof why, "its cell of %dx%d pixels is empty",
+                      static_cast<int>(t.cellWidth), static_cast<int>(t.cellHeight));
         return why;
     }
     for (size_t n = 0; n < t.symbols.size(); ++n) {
         const Symbol& s = t.symbols[n];
         if (s.width < 0 || s.height < 0 || s.width > t.cellWidth || s.height > t.cellHeight) {
-            std::snprintf(why, sizeof why, "symbol %zu is %dx%d pixels, outside its cell of %dx%d", n + 1,
-                          static_cast<int>(s.width), static_cast<int>(s.height), static_cast<int>(t.cellWidth),
-                          static_cast<int>(t.cellHeight));
+            std::snprintf(why, sizeof why, "symbol %zu is %dx%d pixels, outside its cell of %dx%d",
+                          n + 1, static_cast<int>(s.width), static_cast<int>(s.height),
+                          static_cast<int>(t.cellWidth), static_cast<int>(t.cellHeight));
             return why;
         }
     }
@@ -310,7 +310,8 @@ PF_Err RenderDigitalizer(PF_InData* in_data, PF_OutData* out_data, PF_ParamList 
         // taking an empty frame for a finished one.
         if (out_data)
             std::snprintf(out_data->return_msg, sizeof out_data->return_msg,
-                          "the symbol set is damaged: %s; edit the symbols to build it anew", why.c_str());
+                          "the symbol set is damaged: %s; edit the symbols to build it anew",
+                          why.c_str());
         return PF_Err_INTERNAL;
     }
     const int32_t t = std::max(wholePart(wholePart(table.cellWidth + tracking) * cellScale), 2);
