@@ -1219,6 +1219,34 @@ bool ScriptWindowsDriver::DeliverStep(TForm& form, size_t index, const TScriptSt
         if (!r) Fail(index, "the form has no rich-text control");
         return v;
     };
+    // The rich-text control a step names (the active one when it names
+    // none), ready for input; without a view the step ends, with `result`.
+    struct TextTarget {
+        TRichEdit* rich = nullptr;
+        RichView* view = nullptr;
+        bool result = true;
+    };
+    auto textTarget = [&](const std::string& name) {
+        TextTarget t;
+        if (!name.empty()) {
+            TComponent* c = find(name);
+            if (!c) return t;
+            t.rich = dynamic_cast<TRichEdit*>(c);
+            if (!t.rich) {
+                wrong(name, "a rich-text control");
+                return t;
+            }
+        } else {
+            t.rich = form.ActiveText();
+        }
+        RichView* v = textView(t.rich);
+        if (!v) {
+            t.result = t.rich == nullptr;
+            return t;
+        }
+        if (usable(t.rich)) t.view = v;
+        return t;
+    };
 
     if (step.action == "click") {
         TComponent* c = find(step.name);
@@ -1254,18 +1282,10 @@ bool ScriptWindowsDriver::DeliverStep(TForm& form, size_t index, const TScriptSt
         return true;
     }
     if (step.action == "select") {
-        TRichEdit* r = nullptr;
-        if (!step.name.empty()) {
-            TComponent* c = find(step.name);
-            if (!c) return true;
-            r = dynamic_cast<TRichEdit*>(c);
-            if (!r) return wrong(step.name, "a rich-text control");
-        } else {
-            r = form.ActiveText();
-        }
-        RichView* v = textView(r);
-        if (!v) return r != nullptr ? false : true;
-        if (!usable(r)) return true;
+        const TextTarget t = textTarget(step.name);
+        if (!t.view) return t.result;
+        TRichEdit* r = t.rich;
+        RichView* v = t.view;
         focusText(v);
         form.SetActiveText(r);
         // The keyboard: to the start, then with Shift to the end.
@@ -1283,18 +1303,10 @@ bool ScriptWindowsDriver::DeliverStep(TForm& form, size_t index, const TScriptSt
         return true;
     }
     if (step.action == "drag") {
-        TRichEdit* r = nullptr;
-        if (!step.name.empty()) {
-            TComponent* c = find(step.name);
-            if (!c) return true;
-            r = dynamic_cast<TRichEdit*>(c);
-            if (!r) return wrong(step.name, "a rich-text control");
-        } else {
-            r = form.ActiveText();
-        }
-        RichView* v = textView(r);
-        if (!v) return r != nullptr ? false : true;
-        if (!usable(r)) return true;
+        const TextTarget t = textTarget(step.name);
+        if (!t.view) return t.result;
+        TRichEdit* r = t.rich;
+        RichView* v = t.view;
         // Pressed on the first character, moved and let go at the end.
         const int length = r->GetTextLen();
         const int end = step.end < 0 ? length : std::min(step.end, length);
@@ -1325,10 +1337,10 @@ bool ScriptWindowsDriver::DeliverStep(TForm& form, size_t index, const TScriptSt
         return true;
     }
     if (step.action == "type") {
-        TRichEdit* r = form.ActiveText();
-        RichView* v = textView(r);
-        if (!v) return r != nullptr ? false : true;
-        if (!usable(r)) return true;
+        const TextTarget t = textTarget("");
+        if (!t.view) return t.result;
+        TRichEdit* r = t.rich;
+        RichView* v = t.view;
         focusText(v);
         form.SetActiveText(r);
         for (uint cp : QString::fromStdString(step.text).toUcs4()) {
