@@ -123,6 +123,7 @@ void ControlsPanel::rebuild() {
                 Row r;
                 r.index = index;
                 r.widget = header;
+                r.body = box;
                 rows_.push_back(std::move(r));
                 continue;
             }
@@ -394,6 +395,7 @@ void ControlsPanel::refresh(bool strips) {
     const int32_t frame = window_->frame();
     for (Row& r : rows_) {
         r.widget->setEnabled(inst.enabled(r.index));
+        if (r.body) r.body->setEnabled(inst.enabled(r.index));
         if (r.show) {
             // The program shows a value; only the user's changes are changes.
             std::vector<std::unique_ptr<QSignalBlocker>> quiet;

@@ -44,6 +44,7 @@ private:
         std::function<void(const zolhost::Value&)> show;
         std::function<void()> redraw;  // the plug-in's own control
         QToolButton* key = nullptr;
+        QWidget* body = nullptr;  // a group's rows
     };
     QWidget* buildRow(int32_t index, const PF_ParamDef& def, Row& row);
     ViewWindow* window_;

@@ -63,7 +63,7 @@ QString paramName(const zolhost::Session& s, int32_t index) {
 class StateCommand : public QUndoCommand {
 public:
     StateCommand(ViewWindow* window, const QString& text, zolhost::InstanceState before,
-                 zolhost::InstanceState after, int key)
+                 zolhost::InstanceState after, int64_t key)
         : QUndoCommand(text), window_(window), before_(std::move(before)), after_(std::move(after)), key_(key),
           when_(Clock::now()) {}
     void undo() override { window_->restore(before_); }
@@ -86,7 +86,7 @@ public:
 private:
     ViewWindow* window_;
     zolhost::InstanceState before_, after_;
-    int key_;
+    int64_t key_;
     Clock::time_point when_;
     bool first_ = true;
 };
@@ -184,6 +184,9 @@ ViewWindow::ViewWindow(QWidget* parent) : QMainWindow(parent) {
 
 ViewWindow::~ViewWindow() {
     playTimer_->stop();
+    // The stack says it became clean as it goes, to a window half gone.
+    disconnect(undo_, nullptr, this, nullptr);
+    delete undo_;
     // The controls refer to the session; they go first.
     delete takeCentralWidget();
     session_.reset();
@@ -637,7 +640,8 @@ void ViewWindow::playTick() {
 
 // ---------------------------------------------------------------- the user's changes
 
-void ViewWindow::push(const QString& text, zolhost::InstanceState before, zolhost::InstanceState after, int mergeKey) {
+void ViewWindow::push(const QString& text, zolhost::InstanceState before, zolhost::InstanceState after,
+                      int64_t mergeKey) {
     undo_->push(new StateCommand(this, text, std::move(before), std::move(after), mergeKey));
 }
 
@@ -686,8 +690,13 @@ bool ViewWindow::changeValue(int32_t index, const zolhost::Value& v) {
         restore(before);
         return false;
     }
+    // A drag of a slider is one step; a choice or a value typed is one each.
+    const zolhost::Kind kind = zolhost::kindOf(inst.params()[static_cast<size_t>(index)].def);
+    const bool drags = kind == zolhost::Kind::Slider || kind == zolhost::Kind::FloatSlider ||
+                       kind == zolhost::Kind::Angle || kind == zolhost::Kind::Point;
+    const int64_t key = drags ? (int64_t{frame_} << 32) | index : -1;
     push(tr("Change %1").arg(paramName(*session_, index)), std::move(before), zolhost::captureState(*session_, false),
-         index);
+         key);
     selected_ = index;
     afterChange();
     return true;

@@ -131,7 +131,9 @@ private:
     void playTick();
     void updateTitle();
     bool runGuarded(const std::function<void()>& body);
-    void push(const QString& text, zolhost::InstanceState before, zolhost::InstanceState after, int mergeKey);
+    // Consecutive changes with the same `mergeKey` (>= 0) close together
+    // in time are one step of undo.
+    void push(const QString& text, zolhost::InstanceState before, zolhost::InstanceState after, int64_t mergeKey);
     std::optional<std::string> chooseFile(bool save, const QString& title, const QString& filter,
                                           const QString& dir);
     void openDialog();
