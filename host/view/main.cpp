@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("zolview");
     QApplication::setOrganizationName("zol");
+    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() + "/zolview.png"));
     QCommandLineParser parser;
     parser.setApplicationDescription("zolview: applies a ZOL effect to a composition, shows and plays its frames, "
                                      "sets its controls and keyframes and renders it");
