@@ -63,7 +63,7 @@ private:
 ControlsPanel::ControlsPanel(ViewWindow* window, QWidget* parent) : QScrollArea(parent), window_(window) {
     setObjectName("controlsPanel");
     setWidgetResizable(true);
-    setMinimumWidth(600);
+    setMinimumWidth(560);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
@@ -169,7 +169,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
     auto* name = new QPushButton(nameOf(def));
     name->setFlat(true);
     name->setStyleSheet("text-align: left;");
-    name->setFixedWidth(200);
+    name->setFixedWidth(190);
     name->setToolTip(nameOf(def));
     connect(name, &QPushButton::clicked, this, [win, index] { win->selectParam(index); });
     line->addWidget(name);
@@ -220,6 +220,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                 slider->setValue(v.i);
                 spin->setValue(v.i);
             };
+            spin->setFixedWidth(100);
             line->addWidget(slider, 1);
             line->addWidget(spin);
             break;
@@ -254,6 +255,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                 slider->setValue(static_cast<int>(std::lround(v.d * scale)));
                 spin->setValue(v.d);
             };
+            spin->setFixedWidth(100);
             line->addWidget(slider, 1);
             line->addWidget(spin);
             break;
@@ -283,6 +285,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                 spin->setValue(zolhost::fixedToDouble(v.fixed));
                 dial->setValue(static_cast<int>(std::lround(zolhost::fixedToDouble(v.fixed))));
             };
+            spin->setFixedWidth(100);
             line->addWidget(dial, 1);
             line->addWidget(spin);
             break;
@@ -318,6 +321,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                 b->setRange(-100000.0, 100000.0);
                 b->setDecimals(1);
                 b->setKeyboardTracking(false);
+                b->setFixedWidth(100);
             }
             auto set = [win, index, x, y] {
                 Value v;
@@ -337,9 +341,10 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                 y->setValue(zolhost::fixedToDouble(v.y));
             };
             line->addWidget(new QLabel("X"));
-            line->addWidget(x, 1);
+            line->addWidget(x);
             line->addWidget(new QLabel("Y"));
-            line->addWidget(y, 1);
+            line->addWidget(y);
+            line->addStretch(1);
             line->addWidget(pick);
             break;
         }
@@ -347,7 +352,13 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
             if (def.ui_flags & PF_PUI_CONTROL) {
                 auto* strip = new StripLabel(win, index);
                 strip->setObjectName(id);
-                strip->setFixedSize(std::max<int>(1, def.ui_width), std::max<int>(1, def.ui_height));
+                // The area may be wider than the panel: the plug-in draws
+                // from the left, and clicks count from there.
+                strip->setFixedHeight(std::max<int>(1, def.ui_height));
+                strip->setMinimumWidth(std::min<int>(200, std::max<int>(1, def.ui_width)));
+                strip->setMaximumWidth(std::max<int>(1, def.ui_width));
+                strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 r.redraw = [win, strip, index] {
                     zolhost::Session* s = win->session();
                     if (!s) return;
@@ -363,9 +374,10 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
                         strip->setText(QString::fromStdString(e.what()));
                     }
                 };
-                line->addWidget(strip);
+                line->addWidget(strip, 1);
+            } else {
+                line->addStretch(1);
             }
-            line->addStretch(1);
             break;
         }
     }

@@ -5,6 +5,7 @@
 //   zolview [PROJECT]
 //   zolview PROJECT --frame N --screenshot FILE.png   (a picture of the window, then exit)
 //   zolview PROJECT --play SECONDS [--resolution full|half|quarter]   (plays, prints the rate reached)
+//   ... --input FILE   (a picture or video as the input layer)
 //
 // Failures of the command line are one line on standard error and exit 1.
 #include <QApplication>
@@ -53,7 +54,8 @@ int run(int argc, char** argv) {
     QCommandLineOption shotOpt("screenshot", "Save a picture of the whole window to FILE.png and exit", "FILE.png");
     QCommandLineOption playOpt("play", "Play for SECONDS, print the rate reached and exit", "SECONDS");
     QCommandLineOption resOpt("resolution", "full, half or quarter (full)", "LEVEL", "full");
-    parser.addOptions({frameOpt, shotOpt, playOpt, resOpt});
+    QCommandLineOption inputOpt("input", "A picture or video as the input layer under the effect", "FILE");
+    parser.addOptions({frameOpt, shotOpt, playOpt, resOpt, inputOpt});
     if (!parser.parse(QApplication::arguments())) return failed(parser.errorText());
     if (parser.isSet("help")) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
@@ -84,6 +86,8 @@ int run(int argc, char** argv) {
             return failed(QString("--frame must be a frame of the project, 0 to %1").arg(duration - 1));
         window.setFrame(frame);
     }
+    if (parser.isSet(inputOpt) && !window.setInputFile(parser.value(inputOpt)) && batch)
+        return failed(window.lastError());
     window.show();
     if (parser.isSet(shotOpt)) {
         if (!window.renderNow()) return failed(window.lastError());

@@ -139,6 +139,7 @@ ViewWindow::ViewWindow(QWidget* parent) : QMainWindow(parent) {
     top->addWidget(panel_);
     top->addWidget(viewerScroll_);
     top->setStretchFactor(1, 1);
+    top->setSizes({620, 880});
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +301,6 @@ void ViewWindow::adopt(std::unique_ptr<zolhost::Session> s, const QString& path)
     input_.reset();
     undo_->clear();
     forcedDirty_ = false;
-    selected_ = -1;
     sessionChanged();
     watch(path_);
     rememberDisk();
@@ -313,7 +313,15 @@ void ViewWindow::sessionChanged() {
     panel_->rebuild();
     timeline_->setDuration(comp.duration, comp.fps);
     timeline_->setFrame(frame_);
-    timeline_->setMarks({});
+    // The timeline marks the keys of the first animated parameter until
+    // the user picks another.
+    selected_ = -1;
+    if (session_) {
+        const auto& params = session_->instance->params();
+        for (size_t i = 1; i < params.size() && selected_ < 0; ++i)
+            if (!params[i].keys.empty()) selected_ = static_cast<int32_t>(i);
+    }
+    selectParam(selected_);
     updateTitle();
     renderNow();
 }
