@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -323,6 +325,31 @@ private slots:
         QTest::mouseClick(dialog.renderButton(), Qt::LeftButton);
         QVERIFY(w->lastError().contains("cannot tell what to write"));
         QVERIFY(dialog.isVisible());
+    }
+
+    void cancellingARenderLeavesNoFile() {
+        auto w = typingWithText();
+        QVERIFY(w);
+        const QString dir = workDir("cancel");
+        for (int jobs : {1, 2}) {
+            const QString out = dir + QString("/cancelled-%1.mp4").arg(jobs);
+            // The user presses Cancel once the progress dialog is up.
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, w.get(), [&] {
+                if (auto* p = w->findChild<QProgressDialog*>("renderProgress"); p && p->value() >= 1) p->cancel();
+            });
+            cancel.start(5);
+            zolhost::RenderOptions opts;
+            opts.output = out.toStdString();
+            QVERIFY(!w->renderToFile(opts, jobs));
+            cancel.stop();
+            QVERIFY2(w->lastError().contains("cancelled"), qPrintable(w->lastError()));
+            QVERIFY(!QFileInfo::exists(out));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        // The window goes on working.
+        QVERIFY(w->renderNow());
+        QVERIFY(inked(w->frameImage()) > 0);
     }
 
     void theResolutionMenuRendersSmaller() {
