@@ -871,6 +871,10 @@ void ViewWindow::showRenderDialog() {
 
 bool ViewWindow::renderToFile(const zolhost::RenderOptions& opts, int jobs) {
     if (!session_ || busy_) return false;
+    if (opts.output == "-") {
+        fail(tr("raw frames on standard output are for zolhost render in a pipe; give a file"));
+        return false;
+    }
     play(false);
     QProgressDialog progress(tr("Rendering..."), tr("Cancel"), 0, 1, this);
     progress.setObjectName("renderProgress");

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -18,13 +19,16 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 
 #include "host/core/project.h"
 #include "host/core/session.h"
 #include "host/view/controls_panel.h"
 #include "host/view/dialogs.h"
+#include "host/view/timeline.h"
 #include "host/view/view_window.h"
+#include "host/view/viewer.h"
 
 using zolview::ViewWindow;
 
@@ -318,6 +322,11 @@ private slots:
             QVERIFY(probe.waitForFinished(60000));
             QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("6"));
         }
+        // Raw frames on standard output are for zolhost in a pipe.
+        zolhost::RenderOptions raw;
+        raw.output = "-";
+        QVERIFY(!w->renderToFile(raw, 1));
+        QVERIFY(w->lastError().contains("zolhost render"));
         // A refused output leaves the dialog open with the reason.
         zolview::RenderDialog dialog(w.get());
         dialog.output()->setText(dir + "/out.txt");
@@ -350,6 +359,49 @@ private slots:
         // The window goes on working.
         QVERIFY(w->renderNow());
         QVERIFY(inked(w->frameImage()) > 0);
+    }
+
+    void aPointIsPlacedByAClickInTheViewer() {
+        auto w = window();
+        QVERIFY(w->newProject("typing", smallComp()));
+        auto* viewer = w->findChild<zolview::Viewer*>("viewer");
+        QVERIFY(viewer);
+        constexpr int32_t kFirstPoint = 24;
+        qobject_cast<QComboBox*>(panel(*w)->editor(kEffectType))->setCurrentIndex(3);  // Perspective Scrolling
+        panel(*w)->findChild<QToolButton*>(QString("edit:%1:pick").arg(kFirstPoint))->click();
+        const QRectF r = viewer->frameRect();
+        // A quarter of the way across and half way down the frame.
+        QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(qRound(r.left() + r.width() / 4), qRound(r.center().y())));
+        const zolhost::Value v = w->session()->instance->valueAt(kFirstPoint, 0);
+        QVERIFY(std::abs(zolhost::fixedToDouble(v.x) - 80.0) <= 1.5);
+        QVERIFY(std::abs(zolhost::fixedToDouble(v.y) - 90.0) <= 1.5);
+        QVERIFY(std::abs(qobject_cast<QDoubleSpinBox*>(panel(*w)->editor(kFirstPoint, "x"))->value() -
+                         zolhost::fixedToDouble(v.x)) <= 0.05);
+        // At 100% the viewer is the composition's size, whatever the resolution.
+        w->setDownsample(2);
+        w->setFit(false);
+        QVERIFY(w->renderNow());
+        QCOMPARE(viewer->size(), QSize(320, 180));
+        QCOMPARE(w->frameImage().size(), QSize(160, 90));
+    }
+
+    void playingMovesOnAndSaysHowFast() {
+        auto w = typingWithText();
+        QVERIFY(w);
+        w->setFrame(3);
+        w->play(true);
+        QTest::qWait(700);
+        QVERIFY(w->playing());
+        w->play(false);
+        QVERIFY(w->framesShown() >= 2);
+        QVERIFY(w->achievedFps() > 0);
+        QVERIFY(w->frame() != 3);
+        QVERIFY(w->findChild<QLabel*>("rateLabel")->text().contains("fps"));
+        // Scrubbing stops playback.
+        w->play(true);
+        w->findChild<zolview::Scrubber*>("scrubber")->setValue(7);
+        QVERIFY(!w->playing());
+        QCOMPARE(w->frame(), 7);
     }
 
     void theResolutionMenuRendersSmaller() {
