@@ -89,8 +89,15 @@ void ControlsPanel::rebuild() {
     top->setSpacing(2);
     zolhost::Session* s = window_->session();
     if (s) {
-        auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(s->plugin->name())));
-        top->addWidget(title);
+        auto* head = new QHBoxLayout;
+        head->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(s->plugin->name()))), 1);
+        // The effect's options command: its editor in real windows.
+        auto* edit = new QPushButton(tr("Edit Text..."));
+        edit->setObjectName("editTextButton");
+        ViewWindow* win = window_;
+        connect(edit, &QPushButton::clicked, this, [win] { win->editText(); });
+        head->addWidget(edit);
+        top->addLayout(head);
         std::vector<QVBoxLayout*> stack{top};
         const std::vector<PF_ParamDef> defs = s->instance->definitions();
         for (size_t i = 1; i < defs.size(); ++i) {

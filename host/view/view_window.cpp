@@ -37,6 +37,7 @@
 #include "host/core/strips.h"
 #include "host/view/controls_panel.h"
 #include "host/view/dialogs.h"
+#include "host/view/modal_dialogs.h"
 #include "host/view/timeline.h"
 #include "host/view/viewer.h"
 
@@ -830,18 +831,15 @@ bool ViewWindow::clickControl(int32_t index, int x) {
         auto choose = [this](const ZolFileDialogRecord& d) {
             return chooseFile(d.save, q(d.title), qtFilter(d.filter), q(d.initialDir));
         };
+        // A user sees the plug-in's about box; nobody to ask, it is cancelled.
+        std::optional<RealDialogs> real;
+        if (interactive_) real.emplace(this, session_->plugin->loadedPath());
         o = zolhost::clickControlAsking(*session_, index, x, choose);
     });
     busy_ = false;
     if (!ok) return false;
     for (const std::string& doc : o.opened) note(tr("Asked the desktop to open %1").arg(q(doc)));
-    if (o.dialogs > 0) {
-        const zolhost::Properties& p = session_->plugin->properties();
-        note(tr("About %1").arg(q(p.name)));
-        if (interactive_)
-            QMessageBox::about(this, q(p.name),
-                               tr("%1\n%2\nversion %3").arg(q(p.name), q(p.category), q(p.version)));
-    }
+    if (o.dialogs > 0) note(tr("Showed the about box of %1").arg(q(session_->plugin->name())));
     if (!o.changed.empty()) {
         push(tr("Load preset"), std::move(before), zolhost::captureState(*session_, false), -1);
         note(tr("Loaded a preset: %1 values changed").arg(o.changed.size()));

@@ -2,6 +2,7 @@
 // platform) with the real plug-ins: choosing, dragging, keyframing,
 // editing, undoing, saving, reopening and rendering.
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -300,6 +301,30 @@ private slots:
         w->setFileAnswer(QString());
         QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(115, 12));
         QCOMPARE(type->currentIndex(), 0);
+    }
+
+    void theAboutButtonShowsTheEffectsOwnAboutBox() {
+        auto w = typingWithText();
+        QVERIFY(w);
+        auto* strip = panel(*w)->editor(1);  // Information
+        QVERIFY(strip);
+        w->setInteractive(true);
+        QString caption;
+        QSize size;
+        // The box is modal: look at it and press its Cancel from inside.
+        QTimer::singleShot(200, w.get(), [&] {
+            if (auto* box = w->findChild<QDialog*>("dialog:7771")) {
+                caption = box->windowTitle();
+                size = box->size();
+                if (qEnvironmentVariableIsSet("ZOL_VIEW_TEST_PICTURES")) box->grab().save(qEnvironmentVariable("ZOL_VIEW_TEST_PICTURES") + "/about.png");
+                box->findChild<QPushButton*>("control:2")->click();
+            }
+        });
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(160, 12));
+        w->setInteractive(false);
+        QCOMPARE(caption, QString("About Quillarine"));
+        QVERIFY(size.width() > 400 && size.height() > 400);
+        QVERIFY(w->findChild<QDialog*>("dialog:7771") == nullptr);
     }
 
     void rendersAShortVideoFromTheDialog() {
