@@ -17,9 +17,11 @@
 namespace zolview {
 
 NewDialog::NewDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("newDialog");
     setWindowTitle(tr("New Project"));
     auto* form = new QFormLayout(this);
     effect_ = new QComboBox;
+    effect_->setObjectName("newEffect");
     effect_->addItem("ZOL Quillarine (typing)", "typing");
     effect_->addItem("ZOL Morphing", "morphing");
     effect_->addItem("ZOL Digitalizer", "digitalizer");
@@ -27,6 +29,8 @@ NewDialog::NewDialog(QWidget* parent) : QDialog(parent) {
     zolhost::Composition c;
     width_ = new QSpinBox;
     height_ = new QSpinBox;
+    width_->setObjectName("newWidth");
+    height_->setObjectName("newHeight");
     for (QSpinBox* b : {width_, height_}) b->setRange(1, zolhost::kMaxCompositionSide);
     width_->setValue(c.width);
     height_->setValue(c.height);
@@ -40,6 +44,7 @@ NewDialog::NewDialog(QWidget* parent) : QDialog(parent) {
     fps_->setValue(c.fps);
     form->addRow(tr("Frames per second"), fps_);
     duration_ = new QSpinBox;
+    duration_->setObjectName("newDuration");
     duration_->setRange(1, zolhost::kMaxDuration);
     duration_->setValue(c.duration);
     form->addRow(tr("Duration (frames)"), duration_);

@@ -1,6 +1,7 @@
 // zolview worked as a user works it, on the real window (Qt's offscreen
 // platform) with the real plug-ins: choosing, dragging, keyframing,
 // editing, undoing, saving, reopening and rendering.
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -91,6 +92,33 @@ private:
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void fileNewMakesTheEffectAndCompositionChosen() {
+        auto w = window();
+        QAction* create = nullptr;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == "&New...") create = a;
+        QVERIFY(create);
+        QTimer::singleShot(100, w.get(), [&] {
+            auto* dialog = w->findChild<QDialog*>("newDialog");
+            if (!dialog) return;
+            dialog->findChild<QComboBox*>("newEffect")->setCurrentIndex(1);
+            dialog->findChild<QSpinBox*>("newWidth")->setValue(400);
+            dialog->findChild<QSpinBox*>("newHeight")->setValue(200);
+            dialog->findChild<QSpinBox*>("newDuration")->setValue(48);
+            dialog->accept();
+        });
+        create->trigger();
+        QVERIFY(w->session());
+        QCOMPARE(QString::fromStdString(w->session()->plugin->name()), QString("ZOL Morphing"));
+        const zolhost::Composition c = w->session()->instance->composition();
+        QCOMPARE(c.width, 400);
+        QCOMPARE(c.height, 200);
+        QCOMPARE(c.duration, 48);
+        QCOMPARE(w->findChild<zolview::Scrubber*>("scrubber")->maximum(), 47);
+        QVERIFY(w->renderNow());
+        QCOMPARE(w->frameImage().size(), QSize(400, 200));
+    }
 
     void choosingPagesScrollingEnablesItsControls() {
         auto w = window();
