@@ -276,8 +276,8 @@ private slots:
         zolhost.start(ZOLHOST, {"set", path, "Effect Type=Scrolling"});
         QVERIFY(zolhost.waitForFinished(60000));
         QCOMPARE(zolhost.exitCode(), 0);
-        w->checkOutsideChange();
-        QCOMPARE(w->session()->instance->valueAt(kEffectType, 0).i, 2);
+        // The window notices by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(w->session()->instance->valueAt(kEffectType, 0).i, 2, 10000);
         QCOMPARE(qobject_cast<QComboBox*>(panel(*w)->editor(kEffectType))->currentIndex(), 1);
         // With changes of its own the window keeps them (nobody to ask) and
         // they stay unsaved, not lost.
