@@ -390,7 +390,7 @@ bool ViewWindow::saveFile(const QString& path) {
     if (!runGuarded([&] { zolhost::saveProject(*session_, path.toStdString()); })) return false;
     const QString old = path_;
     path_ = QFileInfo(path).absoluteFilePath();
-    if (!old.isEmpty()) QFile::remove(autosavePath(old));
+    QFile::remove(old.isEmpty() ? untitledAutosavePath() : autosavePath(old));
     QFile::remove(autosavePath(path_));
     undo_->setClean();
     forcedDirty_ = false;
@@ -428,13 +428,16 @@ QString ViewWindow::autosavePath(const QString& project) {
     return info.absolutePath() + "/." + info.fileName() + ".autosave";
 }
 
+QString ViewWindow::untitledAutosavePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/untitled.zolproj.autosave";
+}
+
 bool ViewWindow::autosave() {
     if (!dirty() || busy_) return false;
     QString target;
     if (path_.isEmpty()) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-        target = folder + "/untitled.zolproj.autosave";
+        target = untitledAutosavePath();
+        QDir().mkpath(QFileInfo(target).absolutePath());
     } else {
         target = autosavePath(path_);
     }
@@ -461,7 +464,7 @@ bool ViewWindow::askToKeepChanges() {
                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::Save) return save();
-    if (!path_.isEmpty()) QFile::remove(autosavePath(path_));
+    QFile::remove(path_.isEmpty() ? untitledAutosavePath() : autosavePath(path_));
     return true;
 }
 

@@ -60,6 +60,8 @@ public:
     QStringList recentProjects() const;
     // Where the autosave of `project` goes: a hidden file beside it.
     static QString autosavePath(const QString& project);
+    // A project never saved autosaves in the user's data folder.
+    static QString untitledAutosavePath();
     // Writes the autosave now (when there are unsaved changes).
     bool autosave();
     // Reads the project again when the file changed on disk and differs

@@ -2,6 +2,7 @@
 // platform) with the real plug-ins: choosing, dragging, keyframing,
 // editing, undoing, saving, reopening and rendering.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -305,6 +306,20 @@ private slots:
         QVERIFY(w->close());
         QVERIFY(QFileInfo::exists(autosave));
         QVERIFY(w->saveFile(path));
+        QVERIFY(!QFileInfo::exists(autosave));
+    }
+
+    void anUntitledProjectAutosavesInTheDataFolderUntilSaved() {
+        auto w = window();
+        QVERIFY(w->newProject("digitalizer", smallComp()));
+        const QString autosave = ViewWindow::untitledAutosavePath();
+        QFile::remove(autosave);
+        QVERIFY(qobject_cast<QCheckBox*>(panel(*w)->editor(6)) != nullptr);
+        qobject_cast<QCheckBox*>(panel(*w)->editor(6))->click();  // Mistake Intensive
+        QVERIFY(w->dirty());
+        QVERIFY(w->autosave());
+        QVERIFY(QFileInfo::exists(autosave));
+        QVERIFY(w->saveFile(workDir("untitled") + "/now-named.zolproj"));
         QVERIFY(!QFileInfo::exists(autosave));
     }
 
