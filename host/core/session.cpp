@@ -203,6 +203,9 @@ InstanceState captureState(Session& s, bool withRecord) {
 
 void restoreState(Session& s, const InstanceState& state) {
     Instance& inst = *s.instance;
+    // A record that cannot be the plug-in's is refused before anything
+    // changes.
+    if (state.record) checkRecord(s.plugin->name(), *state.record);
     for (size_t i = 1; i < state.params.size() && i < inst.params().size(); ++i) {
         const ParamState& p = state.params[i];
         const auto index = static_cast<int32_t>(i);
@@ -216,13 +219,11 @@ void restoreState(Session& s, const InstanceState& state) {
         std::vector<uint8_t> now;
         checkResult(inst.flatten(now), *s.plugin, PF_Cmd_SEQUENCE_FLATTEN, &inst);
         if (now != *state.record) {
-            checkRecord(s.plugin->name(), *state.record);
             PF_Handle h = handles::newHostHandle(*state.record);
             if (!h) throw Error("the sequence data is too large (" + std::to_string(state.record->size()) + " bytes)");
             checkResult(inst.resetup(h), *s.plugin, PF_Cmd_SEQUENCE_RESETUP, &inst);
         }
     }
-    checkResult(inst.updateParamsUI(), *s.plugin, PF_Cmd_UPDATE_PARAMS_UI, &inst);
 }
 
 void applyAssignments(Session& s, const std::vector<std::string>& assignments) {

@@ -65,8 +65,9 @@ struct InstanceState {
 // `withRecord` flattens the instance to take its record (a text changes
 // only there).
 InstanceState captureState(Session& s, bool withRecord);
-// Puts the values, keyframes and flags back, resets the instance up on the
-// record when one was taken and differs, and runs the controls' rules.
+// Puts the values, keyframes and flags back as they were taken (the
+// controls' rules are not run again: their flags are part of the state),
+// and resets the instance up on the record when one was taken and differs.
 void restoreState(Session& s, const InstanceState& state);
 
 // Keys come in a reading order (index, type, name, ...), not sorted.
