@@ -472,6 +472,32 @@ private slots:
         QCOMPARE(w->frame(), 7);
     }
 
+    void anInputLayerVideoIsReadAtAnyFrame() {
+        const QString dir = workDir("input");
+        const QString video = dir + "/input.mp4";
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc2=size=160x90:rate=30", "-t", "1", "-pix_fmt", "yuv420p", video});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        auto w = window();
+        QVERIFY(w->newProject("digitalizer", smallComp()));
+        QVERIFY2(w->setInputFile(video), qPrintable(w->lastError()));
+        std::vector<QImage> seen;
+        for (int f : {5, 2, 5, 29, 0}) {
+            w->setFrame(f);
+            QVERIFY2(w->renderNow(), qPrintable(w->lastError()));
+            seen.push_back(w->frameImage());
+        }
+        QVERIFY(inked(seen[0]) > 0);
+        QVERIFY(seen[0] != seen[1]);
+        QCOMPARE(seen[2], seen[0]);  // back and forth, the same frame
+        // Past the video's end its last frame holds; a missing file says so.
+        QVERIFY(!w->setInputFile(dir + "/missing.mp4"));
+        QVERIFY(w->lastError().contains("missing.mp4"));
+        QVERIFY(w->setInputFile(QString()));
+    }
+
     void theResolutionMenuRendersSmaller() {
         auto w = typingWithText();
         QVERIFY(w);
