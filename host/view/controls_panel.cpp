@@ -340,7 +340,7 @@ QWidget* ControlsPanel::buildRow(int32_t index, const PF_ParamDef& def, Row& r) 
             connect(y, &QDoubleSpinBox::valueChanged, this, set);
             auto* pick = new QToolButton;
             pick->setObjectName(id + ":pick");
-            pick->setText(QStringLiteral("⌖"));
+            pick->setText(tr("Pick"));
             pick->setToolTip(tr("Click in the viewer to place the point"));
             connect(pick, &QToolButton::clicked, this, [win, index] { win->pickPoint(index); });
             r.show = [x, y](const Value& v) {
