@@ -327,20 +327,36 @@ void ViewWindow::sessionChanged() {
     renderNow();
 }
 
-bool ViewWindow::newProject(const std::string& effect, const zolhost::Composition& comp) {
-    if (!askToKeepChanges()) return false;
+std::unique_ptr<zolhost::Session> ViewWindow::replaceSession(const std::function<std::unique_ptr<zolhost::Session>()>& make) {
+    // One instance of a plug-in at a time: the old one goes first, kept as
+    // a project and a state to bring it back exactly when the new one fails.
     std::optional<zolhost::ProjectData> old;
-    if (session_ && !runGuarded([&] { old = zolhost::captureProject(*session_); })) return false;
-    // One instance of a plug-in at a time: the old one goes first.
+    zolhost::InstanceState oldState;
+    if (session_ && !runGuarded([&] {
+            old = zolhost::captureProject(*session_);
+            oldState = zolhost::captureState(*session_, false);
+        }))
+        return nullptr;
     play(false);
     delete panel_->takeWidget();
     session_.reset();
     std::unique_ptr<zolhost::Session> s;
-    if (!runGuarded([&] { s = zolhost::newSession(effect, comp); })) {
-        if (old) runGuarded([&] { session_ = zolhost::openProject(*old); });
-        sessionChanged();
-        return false;
-    }
+    if (runGuarded([&] { s = make(); })) return s;
+    const QString why = lastError_;
+    if (old)
+        runGuarded([&] {
+            session_ = zolhost::openProject(*old);
+            zolhost::restoreState(*session_, oldState);
+        });
+    lastError_ = why;
+    sessionChanged();
+    return nullptr;
+}
+
+bool ViewWindow::newProject(const std::string& effect, const zolhost::Composition& comp) {
+    if (!askToKeepChanges()) return false;
+    std::unique_ptr<zolhost::Session> s = replaceSession([&] { return zolhost::newSession(effect, comp); });
+    if (!s) return false;
     frame_ = 0;
     adopt(std::move(s), {});
     note(tr("New %1 project").arg(q(session_->plugin->name())));
@@ -361,23 +377,14 @@ bool ViewWindow::openFile(const QString& path) {
         if (answer == QMessageBox::Yes)
             recovered = runGuarded([&] { data = zolhost::readProject(auto_.toStdString()); });
     }
-    std::optional<zolhost::ProjectData> old;
-    if (session_ && !runGuarded([&] { old = zolhost::captureProject(*session_); })) return false;
-    play(false);
-    delete panel_->takeWidget();
-    session_.reset();
-    std::unique_ptr<zolhost::Session> s;
-    if (!runGuarded([&] {
-            try {
-                s = zolhost::openProject(data);
-            } catch (const zolhost::Error& e) {
-                throw zolhost::Error("project " + path.toStdString() + ": " + e.what());
-            }
-        })) {
-        if (old) runGuarded([&] { session_ = zolhost::openProject(*old); });
-        sessionChanged();
-        return false;
-    }
+    std::unique_ptr<zolhost::Session> s = replaceSession([&] {
+        try {
+            return zolhost::openProject(data);
+        } catch (const zolhost::Error& e) {
+            throw zolhost::Error("project " + path.toStdString() + ": " + e.what());
+        }
+    });
+    if (!s) return false;
     adopt(std::move(s), QFileInfo(path).absoluteFilePath());
     forcedDirty_ = recovered;
     updateTitle();

@@ -121,6 +121,9 @@ protected:
 private:
     void buildMenus();
     void adopt(std::unique_ptr<zolhost::Session> s, const QString& path);
+    // The new session `make` gives, the old one set down first; when `make`
+    // fails the old one is back as it was and null is returned.
+    std::unique_ptr<zolhost::Session> replaceSession(const std::function<std::unique_ptr<zolhost::Session>()>& make);
     void sessionChanged();
     void afterChange();
     void scheduleRender();

@@ -268,6 +268,38 @@ private slots:
         QCOMPARE(again->recentProjects().value(0), QFileInfo(path).absoluteFilePath());
     }
 
+    void aProjectThatCannotOpenKeepsTheOneShown() {
+        auto w = typingWithText();
+        QVERIFY(w);
+        qobject_cast<QComboBox*>(panel(*w)->editor(kEffectType))->setCurrentIndex(1);
+        const std::string before = zolhost::projectToJson(zolhost::captureProject(*w->session())).dump();
+        const QString dir = workDir("refused");
+        struct Bad {
+            const char* name;
+            QByteArray bytes;
+        };
+        const Bad cases[] = {
+            {"not-json.zolproj", "{ this is not JSON"},
+            {"wrong-kind.zolproj", R"({"zolhost_project": 1, "composition": {"width": 320, "height": 180, "fps": 30,
+               "duration": 30}, "effect": {"plugin": "typing", "name": "ZOL Quillarine", "params": [
+               {"index": 2, "name": "Effect Type", "type": "checkbox", "value": true}]}})"},
+        };
+        for (const Bad& c : cases) {
+            const QString path = dir + "/" + c.name;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+            f.close();
+            QVERIFY(!w->openFile(path));
+            QVERIFY2(w->lastError().contains(c.name) && !w->lastError().contains('\n'), qPrintable(w->lastError()));
+            QCOMPARE(zolhost::projectToJson(zolhost::captureProject(*w->session())).dump(), before);
+            QVERIFY(w->dirty());
+            QVERIFY(w->undoStack()->canUndo());
+        }
+        QVERIFY(!w->openFile(dir + "/missing.zolproj"));
+        QVERIFY(w->lastError().contains("missing.zolproj"));
+    }
+
     void aProjectChangedOutsideIsReloaded() {
         auto w = typingWithText();
         QVERIFY(w);
