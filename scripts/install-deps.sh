@@ -11,7 +11,7 @@ packages=(
   ffmpeg nettle-dev frei0r-plugins-dev melt
   qt6-base-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-16 libclang-rt-16-dev
-  shared-mime-info xdg-utils libfile-mimeinfo-perl
+  shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils
   rst2pdf python3-pil poppler-utils
 )
 

@@ -45,7 +45,8 @@ void addStripCommands(CLI::App& app, StripCommands& c) {
     c.preset->footer("Example:\n  zolhost preset save demo.zolproj look.rta && zolhost preset load other.zolproj look.rta\n");
 
     c.installDesktop = app.add_subcommand(
-        "install-desktop", "Make the desktop know preset files (.rta): their file type and icon, for this user");
+        "install-desktop", "Make the desktop know preset files (.rta) and projects (.zolproj, opened by zolview): "
+                           "their file types, icons and zolview's entry, for this user");
     c.installDesktop->footer("Example:\n  zolhost install-desktop && xdg-mime query filetype look.rta\n");
 }
 

@@ -140,6 +140,17 @@ void checkRecord(const std::string& effect, const std::vector<uint8_t>& record) 
     }
 }
 
+std::vector<uint8_t> recordWithTextFiles(const std::string& effect, const std::vector<uint8_t>& record,
+                                         const std::string& file, const std::optional<std::string>& secondFile) {
+    if (effect != kTypingEffect && effect != kMorphingEffect) throw Error("\"" + effect + "\" keeps no text");
+    if (secondFile && effect != kMorphingEffect)
+        throw Error("a second text is for the morphing effect; \"" + effect + "\" has one text");
+    std::string text = readText(file);
+    std::optional<std::string> second;
+    if (secondFile) second = readText(*secondFile);
+    return effect == kTypingEffect ? withTypingText(record, text) : withMorphTexts(record, text, second);
+}
+
 void setProjectText(const std::string& project, const std::string& file,
                     const std::optional<std::string>& secondFile) {
     std::string text = readText(file);

@@ -27,6 +27,13 @@ std::vector<std::string> recordTexts(const std::string& effect, const std::vecto
 // past its end, a header cut short. Records of other plug-ins pass.
 void checkRecord(const std::string& effect, const std::vector<uint8_t>& record);
 
+// The record with the texts of the files in place (RTF, or plain text in
+// UTF-8, UTF-16 with a byte-order mark or Windows-1252), as `zolhost text`
+// puts them. Throws Error for an effect that keeps no text, a second text
+// for the typing effect, or a file that cannot be read.
+std::vector<uint8_t> recordWithTextFiles(const std::string& effect, const std::vector<uint8_t>& record,
+                                         const std::string& file, const std::optional<std::string>& secondFile);
+
 // Reads the files, rewrites the project's record and saves the project.
 // `secondFile` only for the morphing effect. Throws Error.
 void setProjectText(const std::string& project, const std::string& file,

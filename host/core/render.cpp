@@ -449,6 +449,8 @@ std::string rangeHelp(int32_t duration) {
 
 int32_t renderSide(int32_t side, bool half) { return half ? std::max(1, side / 2) : side; }
 
+int32_t renderSideBy(int32_t side, int downsample) { return downsample > 1 ? std::max(1, side / downsample) : side; }
+
 FrameRange parseFrameRange(const std::string& text, int32_t duration) {
     if (text.empty()) return {0, duration - 1};
     size_t dash = text.find('-');
@@ -549,6 +551,72 @@ void checkWritableTarget(const OutputTarget& target, const FrameRange& range) {
 
 }  // namespace
 
+void renderFrame(Session& s, const FrameRequest& request, PF_LayerDef& world) {
+    Instance& inst = *s.instance;
+    const int32_t f = request.frame;
+    // A fresh, transparent world every frame: nothing of the last frame
+    // may leak into this one.
+    for (int32_t y = 0; y < world.height; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(world.data) + static_cast<size_t>(y) * world.rowbytes;
+        std::memset(row, 0, static_cast<size_t>(world.width) * sizeof(PF_Pixel));
+    }
+    CallOptions call;
+    call.quality = request.quality;
+    // A lower resolution as the host gives it: the world is smaller, the
+    // layer's own size in in_data stays the full one.
+    const uint32_t den = static_cast<uint32_t>(std::max(1, request.downsample));
+    call.downsampleX = {1, den};
+    call.downsampleY = {1, den};
+    call.output = &world;
+    call.input = request.input;
+    call.frame = f;
+    zolhost::QuietBoxes quiet;
+    const size_t boxes = ZolMessageBoxes().size();
+    PF_Err err = inst.send(PF_Cmd_RENDER, call);
+    if (err != PF_Err_NONE) {
+        std::string msg = s.plugin->name() + ": render of frame " + std::to_string(f) + " failed with " +
+                          describeError(err);
+        if (!inst.lastMessage().empty()) msg += ": " + inst.lastMessage();
+        throw Error(msg);
+    }
+    // A warning box means the plug-in gave up on part of the frame.
+    if (ZolMessageBoxes().size() > boxes) {
+        const ZolMessageBoxRecord& box = ZolMessageBoxes()[boxes];
+        throw Error(s.plugin->name() + ": render of frame " + std::to_string(f) + " stopped at its warning \"" +
+                    box.caption + ": " + box.text + "\"");
+    }
+}
+
+struct InputLayer::Source {
+    InputSource decoder;
+};
+
+InputLayer::InputLayer(const std::string& path, int32_t width, int32_t height, const Composition& comp)
+    : path_(path), width_(width), height_(height), comp_(comp),
+      held_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    source_.reset(new Source{InputSource(path, width, height, comp)});
+}
+
+InputLayer::~InputLayer() = default;
+
+void InputLayer::frameAt(int32_t frame, PF_LayerDef& world) {
+    PF_LayerDef held{width_, height_, width_ * 4, reinterpret_cast<PF_Pixel*>(held_.data())};
+    if (frame < next_ - 1) {
+        // Back in time: the decoder only goes forward.
+        source_.reset();
+        source_.reset(new Source{InputSource(path_, width_, height_, comp_)});
+        next_ = 0;
+    }
+    while (next_ <= frame) {
+        source_->decoder.next(held);
+        ++next_;
+    }
+    for (int32_t y = 0; y < height_ && y < world.height; ++y)
+        std::memcpy(reinterpret_cast<uint8_t*>(world.data) + static_cast<size_t>(y) * world.rowbytes,
+                    held_.data() + static_cast<size_t>(y) * width_ * 4,
+                    static_cast<size_t>(std::min(width_, world.width)) * 4);
+}
+
 RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderProgress& progress) {
     Instance& inst = *s.instance;
     const Composition& comp = inst.composition();
@@ -590,17 +658,11 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
         for (int32_t f = 0; f < range.first; ++f) source->next(input);
     }
 
-    CallOptions call;
-    call.quality = opts.quality;
-    // A lower resolution as the host gives it: the world is smaller, the
-    // layer's own size in in_data stays the full one.
-    const uint32_t den = opts.half ? 2u : 1u;
-    call.downsampleX = {1, den};
-    call.downsampleY = {1, den};
-    call.output = &output;
-    call.input = &input;
+    FrameRequest request;
+    request.quality = opts.quality;
+    request.downsample = opts.half ? 2 : 1;
+    request.input = &input;
 
-    zolhost::QuietBoxes quiet;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -610,24 +672,8 @@ RenderSummary renderProject(Session& s, const RenderOptions& opts, const RenderP
     for (int32_t f = range.first; f <= range.last; ++f) {
         if (source) source->next(input);
         if ((f - range.first) % stride != offset) continue;
-        // A fresh, transparent world every frame: nothing of the last frame
-        // may leak into this one.
-        std::fill(outPixels.begin(), outPixels.end(), PF_Pixel{0, 0, 0, 0});
-        call.frame = f;
-        const size_t boxes = ZolMessageBoxes().size();
-        PF_Err err = inst.send(PF_Cmd_RENDER, call);
-        if (err != PF_Err_NONE) {
-            std::string msg = s.plugin->name() + ": render of frame " + std::to_string(f) + " failed with " +
-                              describeError(err);
-            if (!inst.lastMessage().empty()) msg += ": " + inst.lastMessage();
-            throw Error(msg);
-        }
-        // A warning box means the plug-in gave up on part of the frame.
-        if (ZolMessageBoxes().size() > boxes) {
-            const ZolMessageBoxRecord& box = ZolMessageBoxes()[boxes];
-            throw Error(s.plugin->name() + ": render of frame " + std::to_string(f) + " stopped at its warning \"" +
-                        box.caption + ": " + box.text + "\"");
-        }
+        request.frame = f;
+        renderFrame(s, request, output);
         sink->write(f, output);
         ++done;
         if (progress) progress(done, mine, elapsed());

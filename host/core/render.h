@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/core/composition.h"
 #include "host/core/session.h"
@@ -71,7 +73,9 @@ struct RenderSummary {
     std::string output;  // what was written: the file, or the pattern
 };
 
-// Called after every frame with the number done and the total.
+// Called after every frame with the number done and the total. A progress
+// that throws (a user's Cancel) stops the render: no half-written file is
+// left under the output's name, and split renders stop their workers.
 using RenderProgress = std::function<void(int32_t done, int32_t total, double seconds)>;
 
 // Throws Error with one line for the user; a failure leaves no
@@ -89,5 +93,48 @@ RenderSummary renderInWorkers(const std::string& program, const std::string& pro
 // The output size: the composition's, or half of it (integer halving, at
 // least 1 pixel) with --half.
 int32_t renderSide(int32_t side, bool half);
+// The same at a lower resolution of 1/downsample (1, 2 or 4, as a host's
+// resolution menu offers), at least 1 pixel.
+int32_t renderSideBy(int32_t side, int downsample);
+
+// One frame in memory, made exactly as renderProject makes each frame of a
+// file: the parameters at `frame`, a cleared world, the input layer (when
+// given) as parameter 0, the layer's full-resolution size in in_data and
+// the world 1/downsample of it.
+struct FrameRequest {
+    int32_t frame = 0;
+    int downsample = 1;
+    PF_Quality quality = PF_Quality_HI;
+    const PF_LayerDef* input = nullptr;  // of the world's size; null: transparent
+};
+// `world` must be renderSideBy(...) of the composition on each side; it is
+// cleared first. Throws Error with one line, as a file render would, when
+// the plug-in fails or stops at a warning box.
+void renderFrame(Session& s, const FrameRequest& request, PF_LayerDef& world);
+
+// The input layer of a render (an image or a video, decoded by ffmpeg at
+// the composition's rate and the given size), frame by frame in any order:
+// a still image holds, a video holds its last frame past its end. Going
+// forward reads on; going back starts the decoder again.
+class InputLayer {
+public:
+    // Throws Error for a missing file or a missing ffmpeg.
+    InputLayer(const std::string& path, int32_t width, int32_t height, const Composition& comp);
+    ~InputLayer();
+    InputLayer(const InputLayer&) = delete;
+    InputLayer& operator=(const InputLayer&) = delete;
+    // Fills `world` (width x height, ARGB) with the layer at `frame`; throws
+    // Error when the file holds no picture.
+    void frameAt(int32_t frame, PF_LayerDef& world);
+
+private:
+    struct Source;
+    std::string path_;
+    int32_t width_, height_;
+    Composition comp_;
+    std::unique_ptr<Source> source_;
+    std::vector<uint8_t> held_;
+    int32_t next_ = 0;  // the frame the decoder gives next
+};
 
 }  // namespace zolhost

@@ -190,6 +190,42 @@ ProjectData captureProject(Session& s) {
 
 void saveProject(Session& s, const std::string& path) { writeProject(path, captureProject(s)); }
 
+InstanceState captureState(Session& s, bool withRecord) {
+    InstanceState state;
+    state.params = s.instance->params();
+    if (withRecord) {
+        std::vector<uint8_t> bytes;
+        checkResult(s.instance->flatten(bytes), *s.plugin, PF_Cmd_SEQUENCE_FLATTEN, s.instance.get());
+        state.record = std::move(bytes);
+    }
+    return state;
+}
+
+void restoreState(Session& s, const InstanceState& state) {
+    Instance& inst = *s.instance;
+    // A record that cannot be the plug-in's is refused before anything
+    // changes.
+    if (state.record) checkRecord(s.plugin->name(), *state.record);
+    for (size_t i = 1; i < state.params.size() && i < inst.params().size(); ++i) {
+        const ParamState& p = state.params[i];
+        const auto index = static_cast<int32_t>(i);
+        if (hasValue(kindOf(p.def))) {
+            inst.setValue(index, readValue(p.def));
+            inst.setKeyframes(index, p.keys);
+        }
+        inst.setFlags(index, p.def.ui_flags, p.def.flags);
+    }
+    if (state.record) {
+        std::vector<uint8_t> now;
+        checkResult(inst.flatten(now), *s.plugin, PF_Cmd_SEQUENCE_FLATTEN, &inst);
+        if (now != *state.record) {
+            PF_Handle h = handles::newHostHandle(*state.record);
+            if (!h) throw Error("the sequence data is too large (" + std::to_string(state.record->size()) + " bytes)");
+            checkResult(inst.resetup(h), *s.plugin, PF_Cmd_SEQUENCE_RESETUP, &inst);
+        }
+    }
+}
+
 void applyAssignments(Session& s, const std::vector<std::string>& assignments) {
     Instance& inst = *s.instance;
     for (const std::string& text : assignments) {

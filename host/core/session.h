@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ void saveProject(Session& s, const std::string& path);
 // Applies every assignment in turn, each followed by the plug-in's
 // interplay; the first one refused throws Error.
 void applyAssignments(Session& s, const std::vector<std::string>& assignments);
+
+// What an undo brings back: every parameter's value, keyframes and flags,
+// and the instance's flattened record when it was taken.
+struct InstanceState {
+    std::vector<ParamState> params;
+    std::optional<std::vector<uint8_t>> record;
+};
+// `withRecord` flattens the instance to take its record (a text changes
+// only there).
+InstanceState captureState(Session& s, bool withRecord);
+// Puts the values, keyframes and flags back as they were taken (the
+// controls' rules are not run again: their flags are part of the state),
+// and resets the instance up on the record when one was taken and differs.
+void restoreState(Session& s, const InstanceState& state);
 
 // Keys come in a reading order (index, type, name, ...), not sorted.
 nlohmann::ordered_json infoJson(const Plugin& plugin);

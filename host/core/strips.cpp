@@ -100,12 +100,15 @@ PF_Err sendEvent(Session& s, PF_EventExtra& event) {
 }
 
 // Answers the file dialogs of one click with the file the command named.
+// A window's host asks its user instead (`choose`).
 struct FileAnswer {
     std::optional<std::string> file;
-    static bool answer(const ZolFileDialogRecord&, std::string& chosen, void* context) {
+    FileChooser choose;
+    static bool answer(const ZolFileDialogRecord& dialog, std::string& chosen, void* context) {
         auto* self = static_cast<FileAnswer*>(context);
-        if (!self->file) return false;
-        chosen = *self->file;
+        std::optional<std::string> picked = self->choose ? self->choose(dialog) : self->file;
+        if (!picked) return false;
+        chosen = *picked;
         return true;
     }
 };
@@ -197,6 +200,12 @@ void writeStripPng(const StripPicture& picture, const std::string& path) {
 
 ClickOutcome clickControl(Session& s, int32_t index, int x, const std::optional<std::string>& file, bool drawFirst,
                           const std::function<void()>& rerender) {
+    return clickControlAsking(s, index, x, {}, file, drawFirst, rerender);
+}
+
+ClickOutcome clickControlAsking(Session& s, int32_t index, int x, const FileChooser& choose,
+                                const std::optional<std::string>& file, bool drawFirst,
+                                const std::function<void()>& rerender) {
     const PF_ParamDef& def = controlDef(s, index);
     if (x < -32768 || x > 32767) throw Error("--x must lie within the control");
     if (drawFirst) drawControl(s, index);
@@ -209,7 +218,7 @@ ClickOutcome clickControl(Session& s, int32_t index, int x, const std::optional<
     event.u.click.num_clicks = 1;
     event.param_index = index;
 
-    FileAnswer answer{file ? std::optional<std::string>(absolute(*file)) : std::nullopt};
+    FileAnswer answer{file ? std::optional<std::string>(absolute(*file)) : std::nullopt, choose};
     const size_t shellBefore = ZolShellCalls().size();
     const size_t dialogsBefore = ZolDialogs().size();
     const size_t fileDialogsBefore = ZolFileDialogs().size();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/session.h"
+#include "platform/win/commdlg.h"
 
 namespace zolhost {
 
@@ -50,6 +51,15 @@ struct ClickOutcome {
 // a render the plug-in asks for is made by `rerender` when given.
 ClickOutcome clickControl(Session& s, int32_t index, int x, const std::optional<std::string>& file = {},
                           bool drawFirst = true, const std::function<void()>& rerender = {});
+
+// Answers a file dialog the plug-in opens: the path chosen, or nothing for
+// a cancel. A window host shows its own dialog with the record's title,
+// filter and starting folder.
+using FileChooser = std::function<std::optional<std::string>(const ZolFileDialogRecord& dialog)>;
+// clickControl with the file dialogs answered by `choose` (when set).
+ClickOutcome clickControlAsking(Session& s, int32_t index, int x, const FileChooser& choose,
+                                const std::optional<std::string>& file = {}, bool drawFirst = true,
+                                const std::function<void()>& rerender = {});
 
 // The preset strip's "Save" and "Load" buttons with the file dialog
 // answered by `path`. Load throws Error, with nothing changed, for a file

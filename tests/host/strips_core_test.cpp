@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/core/desktop.h"
 #include "host/core/error.h"
 #include "host/core/session.h"
 #include "host/core/strips.h"
@@ -50,6 +51,28 @@ TEST(StripsCore, HandledLoadRendersOnceRefusedLoadNever) {
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(std::memcmp(&before[i].u, &after[i].u, sizeof before[i].u), 0) << i;
     fs::remove_all(dir);
+}
+
+// The desktop entry's Exec runs the program whatever its path holds: the
+// entry's quoting, then its string escaping, are both applied.
+TEST(DesktopEntry, QuotesTheProgramsPath) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/opt/zol/bin/zolview", "Exec=\"/opt/zol/bin/zolview\" %f\n"},
+        {"/home/a b/zolview", "Exec=\"/home/a b/zolview\" %f\n"},
+        {"/x/$HOME`id`/zolview", "Exec=\"/x/\\\\$HOME\\\\`id\\\\`/zolview\" %f\n"},
+        {"/x/say \"hi\"/zolview", "Exec=\"/x/say \\\\\"hi\\\\\"/zolview\" %f\n"},
+        {"/x/back\\slash/zolview", "Exec=\"/x/back\\\\\\\\slash/zolview\" %f\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = zolhost::viewDesktopEntry(c.path);
+        EXPECT_NE(entry.find(c.exec), std::string::npos) << c.path << "\n" << entry;
+        EXPECT_NE(entry.find("MimeType=application/x-zol-project;\n"), std::string::npos);
+    }
+    EXPECT_THROW(zolhost::viewDesktopEntry("/x/line\nbreak"), zolhost::Error);
 }
 
 }  // namespace

@@ -275,6 +275,29 @@ TEST(InstallDesktop, PresetFilesGetTheirTypeInAScratchHome) {
     EXPECT_TRUE(fs::exists(home + "/.local/share/icons/hicolor/32x32/mimetypes/application-x-quillarine-preset.png"));
     EXPECT_EQ(query("some.rta"), "application/x-quillarine-preset\n");
     EXPECT_EQ(query("no-extension"), "application/x-quillarine-preset\n") << "found by its magic";
+    // Projects are a type of their own, opened by zolview.
+    std::string saved = dir + "/saved.zolproj";
+    fs::copy_file(project, saved);
+    fs::copy_file(project, dir + "/project-without-extension");
+    EXPECT_EQ(query("saved.zolproj"), "application/x-zol-project\n");
+    EXPECT_EQ(query("project-without-extension"), "application/x-zol-project\n") << "found by its magic";
+    EXPECT_TRUE(fs::exists(home + "/.local/share/icons/hicolor/64x64/apps/zolview.png"));
+    EXPECT_TRUE(fs::exists(home + "/.local/share/icons/hicolor/64x64/mimetypes/application-x-zol-project.png"));
+    const std::string entry = cli::readFile(home + "/.local/share/applications/zolview.desktop");
+    EXPECT_NE(entry.find("MimeType=application/x-zol-project;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("/zolview\" %f\n"), std::string::npos) << entry;
+    if (std::system("command -v update-desktop-database >/dev/null") == 0) {
+        std::string cmd = "env -u XDG_DATA_HOME HOME='" + home +
+                          "' XDG_DATA_DIRS=/usr/share xdg-mime query default application/x-zol-project 2>/dev/null";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
+        EXPECT_EQ(out, "zolview.desktop\n");
+    }
 }
 
 }  // namespace
