@@ -49,8 +49,26 @@ Instance::~Instance() {
     unregisterContext(ref_);
 }
 
+namespace {
+
+// A point reaches a render in the pixels of the frame being drawn: at a
+// lower resolution it shrinks with the layer, as a host's point controls do,
+// so that "First Point" at the layer's centre stays at the frame's centre.
+PF_Fixed downsampled(PF_Fixed v, PF_RationalScale s) {
+    if (s.den == 0 || (s.num == 1 && s.den == 1)) return v;
+    return static_cast<PF_Fixed>(static_cast<int64_t>(v) * s.num / static_cast<int64_t>(s.den));
+}
+
+}  // namespace
+
 PF_Err Instance::send(PF_Cmd cmd, const CallOptions& opts) {
     std::vector<PF_ParamDef> working = paramsAt(opts.frame);
+    if (cmd == PF_Cmd_RENDER)
+        for (PF_ParamDef& d : working)
+            if (d.param_type == PF_Param_POINT) {
+                d.u.td.x_value = downsampled(d.u.td.x_value, opts.downsampleX);
+                d.u.td.y_value = downsampled(d.u.td.y_value, opts.downsampleY);
+            }
     if (opts.input) working[0].u.ld = *opts.input;
     inputLayer_ = working[0].u.ld;
     std::vector<PF_ParamDef*> ptrs;

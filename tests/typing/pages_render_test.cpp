@@ -31,12 +31,15 @@ public:
         session_->instance->resetup(zolhost::handles::newHostHandle(record));
     }
     void set(const std::vector<std::string>& assignments) { zolhost::applyAssignments(*session_, assignments); }
-    Frame frame(PF_Quality quality = PF_Quality_HI) {
+    // One frame; `downsample` 2 renders it at half resolution.
+    Frame frame(PF_Quality quality = PF_Quality_HI, uint32_t downsample = 1) {
         const zolhost::Composition& c = session_->instance->composition();
-        Frame f(c.width, c.height);
+        const int w = c.width / static_cast<int>(downsample), h = c.height / static_cast<int>(downsample);
+        Frame f(w, h);
         std::fill(f.bytes.begin(), f.bytes.end(), uint8_t{0xCD});
-        PF_LayerDef world{c.width, c.height, c.width * 4, reinterpret_cast<PF_Pixel*>(f.bytes.data())};
+        PF_LayerDef world{w, h, w * 4, reinterpret_cast<PF_Pixel*>(f.bytes.data())};
         zolhost::CallOptions o;
+        o.downsampleX = o.downsampleY = PF_RationalScale{1, downsample};
         o.quality = quality;
         o.output = &world;
         result = session_->instance->send(PF_Cmd_RENDER, o);
@@ -127,6 +130,24 @@ TEST(PerspectiveRender, PhaseZeroDrawsOnlyTheFirstLineAtTheSecondPoint) {
     EXPECT_LE(b, 300);
     EXPECT_GT(l, 240);
     EXPECT_LT(rr, 400);
+}
+
+// The points are the layer's pixels; at a lower resolution they reach the
+// plug-in in the frame's pixels, so the way keeps its place on the picture
+// (given in layer pixels, the half frame once showed nothing at all).
+TEST(PerspectiveRender, AtHalfResolutionTheWayKeepsItsPlace) {
+    Render r(640, 360, lines(12, 40));
+    r.set({"Effect Type=Perspective Scrolling", "Scrolling Control=By Phase", "Phase=0.2", "Transparency Zone=0",
+           "First Point=320,60", "Second Point=480,300"});
+    int l, t, rr, b, hl, ht, hr, hb;
+    ASSERT_TRUE(r.frame().inkBox(l, t, rr, b));
+    const Frame half = r.frame(PF_Quality_HI, 2);
+    ASSERT_EQ(half.width, 320);
+    ASSERT_TRUE(half.inkBox(hl, ht, hr, hb)) << "the half frame shows the text";
+    EXPECT_NEAR(hl, l / 2, 4);
+    EXPECT_NEAR(ht, t / 2, 4);
+    EXPECT_NEAR(hr, rr / 2, 4);
+    EXPECT_NEAR(hb, b / 2, 4);
 }
 
 TEST(PerspectiveRender, PhaseOneDrawsNothing) {
