@@ -51,15 +51,14 @@ const CachedFill* FrameCaches::findFill(const std::string& key) const {
     return it == fills_.end() ? nullptr : &it->second;
 }
 
-bool FrameCaches::keepFill(std::string key, const uint8_t* blankRow, size_t stride,
-                           const uint8_t* after, size_t bytes, POINT position) noexcept {
+bool FrameCaches::keepFill(std::string key, const uint8_t* after, size_t bytes,
+                           POINT position) noexcept {
     try {
-        const size_t cost = key.size() + stride + bytes + sizeof(CachedFill);
+        const size_t cost = key.size() + bytes + sizeof(CachedFill);
         if (bytes > kMaxFillStore || fills_.size() >= kMaxFills ||
             fillBytes_ + cost > kMaxFillBytes)
             return false;
         CachedFill entry;
-        entry.blankRow.assign(blankRow, blankRow + stride);
         entry.after.assign(after, after + bytes);
         entry.position = position;
         if (fills_.emplace(std::move(key), std::move(entry)).second) fillBytes_ += cost;

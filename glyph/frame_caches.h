@@ -26,9 +26,8 @@ struct CachedPath {
 };
 
 // A work bitmap's store after one outline was stroked and filled into it;
-// fills are kept only when every row of the store was the same before.
+// fills are kept only into a bitmap that was all one colour before.
 struct CachedFill {
-    std::vector<uint8_t> blankRow;  // the store's first row before the fill
     std::vector<uint8_t> after;
     POINT position{0, 0};  // the DC's pen position after the fill
 };
@@ -52,13 +51,11 @@ public:
                   const uint8_t* types) noexcept;
 
     // A fill is keyed by everything the platform's path fill reads: the
-    // integer points and types replayed, the bitmap's shape, the DC's pen,
-    // brush, fill mode and pen position (callers build the key), and the
-    // blank store it starts from.
+    // integer points and types replayed, the bitmap's shape and the one
+    // colour it held before, the DC's pen, brush, fill mode and pen position
+    // (callers build the key).
     const CachedFill* findFill(const std::string& key) const;
-    // blankRow: the store's first row before the fill, `stride` bytes.
-    bool keepFill(std::string key, const uint8_t* blankRow, size_t stride, const uint8_t* after,
-                  size_t bytes, POINT position) noexcept;
+    bool keepFill(std::string key, const uint8_t* after, size_t bytes, POINT position) noexcept;
 
     size_t pathBytes() const { return pathBytes_; }
     size_t fillBytes() const { return fillBytes_; }

@@ -70,12 +70,18 @@ void appendBytes(std::string& key, const T& value) {
 }
 
 // The key of a fill of `count` points into the bitmap selected into dc, or
-// false when the fill cannot be kept (no caches, no readable store).
+// false when the fill cannot be kept: no caches, a store too large to be
+// worth copying, or a bitmap not known to be blank (all one colour; the
+// colour goes into the key).
 bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std::string* key) {
     if (!detail::frameCaches() || count <= 0) return false;
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-    if (!bitmap || !ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits ||
-        bits->height <= 0 || bits->stride <= 0)
+    COLORREF blank = 0;
+    if (!bitmap || !ZolGetBitmapUniform(static_cast<HBITMAP>(bitmap), &blank)) return false;
+    if (!ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits || bits->height <= 0 ||
+        bits->stride <= 0 ||
+        static_cast<size_t>(bits->stride) * static_cast<size_t>(bits->height) >
+            detail::FrameCaches::kMaxFillStore)
         return false;
     POINT position{0, 0};
     GetCurrentPositionEx(dc, &position);
@@ -85,6 +91,7 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
         appendBytes(*key, bits->height);
         appendBytes(*key, bits->stride);
         appendBytes(*key, bits->bitsPerPixel);
+        appendBytes(*key, blank);
         appendBytes(*key, GetPolyFillMode(dc));
         appendBytes(*key, GetCurrentObject(dc, OBJ_PEN));
         appendBytes(*key, GetCurrentObject(dc, OBJ_BRUSH));
@@ -98,12 +105,6 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
     return true;
 }
 
-// Whether every row of the store is the same as the first (a bitmap
-// filled with one colour, its row padding included).
-bool blankStore(const uint8_t* store, size_t bytes, size_t stride) {
-    return bytes >= stride && std::memcmp(store, store + stride, bytes - stride) == 0;
-}
-
 void fillPrepared(HDC dc, GlyphOutline* o) {
     // Only the low 16 bits of the count have ever reached the replay.
     const int replay = static_cast<int16_t>(static_cast<uint16_t>(o->pointCount & 0xFFFF));
@@ -113,35 +114,24 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
     // same blank bitmap give the same bitmap: the fill is copied instead.
     ZolBitmapBits bits{};
     std::string key;
-    bool keyed = fillKey(dc, o, count, &bits, &key);
+    const bool keyed = fillKey(dc, o, count, &bits, &key);
     auto* store = static_cast<uint8_t*>(bits.bits);
     const size_t bytes = keyed ? static_cast<size_t>(bits.stride) * bits.height : 0;
-    const size_t stride = keyed ? static_cast<size_t>(bits.stride) : 0;
-    keyed =
-        keyed && bytes <= detail::FrameCaches::kMaxFillStore && blankStore(store, bytes, stride);
     if (keyed)
         if (const detail::CachedFill* kept = detail::frameCaches()->findFill(key))
-            if (kept->blankRow.size() == stride && kept->after.size() == bytes &&
-                std::memcmp(kept->blankRow.data(), store, stride) == 0) {
+            if (kept->after.size() == bytes) {
                 std::memcpy(store, kept->after.data(), bytes);
                 // The replay leaves the pen at its last point.
                 MoveToEx(dc, kept->position.x, kept->position.y, nullptr);
                 return;
             }
-    std::vector<uint8_t> blankRow;
-    if (keyed) try {
-            blankRow.assign(store, store + stride);
-        } catch (...) {
-            keyed = false;
-        }
     BeginPath(dc);
     playOutline(dc, o->workPoints, o->workTypes, count, 0);
     EndPath(dc);
     StrokeAndFillPath(dc);
     POINT after{0, 0};
     if (keyed && GetCurrentPositionEx(dc, &after))
-        detail::frameCaches()->keepFill(std::move(key), blankRow.data(), stride, store, bytes,
-                                        after);
+        detail::frameCaches()->keepFill(std::move(key), store, bytes, after);
 }
 
 }  // namespace

@@ -135,6 +135,12 @@ struct ZolBitmapBits {
     WORD bitsPerPixel;
 };
 ZOLAPI BOOL ZolGetBitmapBits(HBITMAP bitmap, ZolBitmapBits* out);
+// TRUE when every pixel of the bitmap is known to hold one colour, *colour
+// (as GetPixel would read it back), without reading the store: a new
+// bitmap, or one that FillRect has filled whole since anything else drew
+// into it, as long as its store has never been shown (ZolGetBitmapBits,
+// GetObjectA). FALSE otherwise, or for a handle that is no bitmap.
+ZOLAPI BOOL ZolGetBitmapUniform(HBITMAP bitmap, COLORREF* colour);
 
 // Outside the selected bitmap (or without one) GetPixel answers CLR_INVALID.
 // One-bit pixels read back exactly black (0) or white (0x00FFFFFF); a colour

@@ -39,16 +39,48 @@ struct Bitmap : Object {
     int height;
     int bpp;     // 1 or 32
     int stride;  // bytes per row
-    std::vector<uint32_t> store;
 
-    uint32_t* row32(int y) { return store.data() + static_cast<size_t>(y) * (stride / 4); }
+    // The store, written out first when it is still one colour.
+    uint32_t* data() {
+        realize();
+        return store_.get();
+    }
+    // The store handed out to be read and written directly (ZolGetBitmapBits,
+    // GetObjectA): from then on every fill is written at once, so whoever
+    // holds the pointer sees it.
+    uint32_t* expose() {
+        exposed_ = true;
+        return data();
+    }
+    uint32_t* row32(int y) { return data() + static_cast<size_t>(y) * (stride / 4); }
     unsigned char* row1(int y) {
-        return reinterpret_cast<unsigned char*>(store.data()) + static_cast<size_t>(y) * stride;
+        return reinterpret_cast<unsigned char*>(data()) + static_cast<size_t>(y) * stride;
     }
     COLORREF get(int x, int y);
     void set(int x, int y, COLORREF c);
     // Solid colour over x0..x1-1 of row y, already clipped by the caller.
     void span(int y, int x0, int x1, COLORREF c);
+    // Every pixel in colour c, as spans over every row would give.
+    void fillWhole(COLORREF c);
+    // Whether every pixel is known to hold one colour without reading the
+    // store (a new bitmap, or one just filled whole), and which.
+    bool uniform(COLORREF* c) const;
+
+private:
+    // A new or wholly filled bitmap keeps its one colour here and writes
+    // it into the store only when single pixels are read or drawn: a work
+    // bitmap that is created black and filled white costs one pass over its
+    // memory, not two. The store is allocated with the bitmap, so a bitmap
+    // that exists never runs out of memory later.
+    void realize() {
+        if (pending_) writePending();
+    }
+    void writePending();
+    std::unique_ptr<uint32_t[]> store_;
+    size_t words_ = 0;
+    bool pending_ = true;
+    bool exposed_ = false;
+    COLORREF pendingColour_ = 0;  // black: new bitmaps are black
 };
 
 struct Brush : Object {

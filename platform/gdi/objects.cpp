@@ -155,10 +155,47 @@ Object::~Object() { --g_live; }
 
 Bitmap::Bitmap(int w, int h, int bitsPerPixel) : Object(Kind::Bitmap), width(w), height(h), bpp(bitsPerPixel) {
     stride = bpp == 32 ? w * 4 : ((w + 31) / 32) * 4;
-    store.assign(static_cast<size_t>(stride / 4) * static_cast<size_t>(h), 0u);
+    words_ = static_cast<size_t>(stride / 4) * static_cast<size_t>(h);
+    // Not cleared here: the pending colour (black) is written out on first use.
+    store_.reset(new uint32_t[std::max<size_t>(words_, 1)]);
+}
+
+void Bitmap::writePending() {
+    pending_ = false;
+    if (bpp == 32) {
+        std::fill(store_.get(), store_.get() + words_, toStore(pendingColour_));
+        return;
+    }
+    // One-bit rows: the pixels' bits, the padding after the last pixel 0,
+    // as spans leave it.
+    auto* bytes = reinterpret_cast<unsigned char*>(store_.get());
+    std::memset(bytes, 0, words_ * 4);
+    if (!isLight(pendingColour_)) return;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* r = bytes + static_cast<size_t>(y) * stride;
+        std::memset(r, 0xFF, static_cast<size_t>(width / 8));
+        if (width % 8) r[width / 8] = static_cast<unsigned char>(0xFF00u >> (width % 8));
+    }
+}
+
+void Bitmap::fillWhole(COLORREF c) {
+    pending_ = true;
+    pendingColour_ = c & 0x00FFFFFF;
+    if (exposed_) realize();
+}
+
+bool Bitmap::uniform(COLORREF* c) const {
+    if (!pending_) return false;
+    if (c) *c = bpp == 32 ? pendingColour_ : (isLight(pendingColour_) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return true;
 }
 
 COLORREF Bitmap::get(int x, int y) {
+    if (pending_) {
+        COLORREF c = 0;
+        uniform(&c);
+        return c;
+    }
     if (bpp == 32) return fromStore(row32(y)[x]);
     return (row1(y)[x >> 3] & (0x80 >> (x & 7))) ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
@@ -404,7 +441,7 @@ ZOLAPI int GetObjectA(HGDIOBJ object, int size, void* buffer) {
             bm.bmWidthBytes = b->stride;
             bm.bmPlanes = 1;
             bm.bmBitsPixel = static_cast<WORD>(b->bpp);
-            bm.bmBits = b->store.data();
+            bm.bmBits = b->expose();
             std::memcpy(buffer, &bm, sizeof bm);
             return static_cast<int>(sizeof bm);
         }
@@ -456,12 +493,17 @@ ZOLAPI HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
 ZOLAPI BOOL ZolGetBitmapBits(HBITMAP h, ZolBitmapBits* out) {
     Bitmap* b = as<Bitmap>(h, Kind::Bitmap);
     if (!b || !out) return FALSE;
-    out->bits = b->store.data();
+    out->bits = b->expose();
     out->width = b->width;
     out->height = b->height;
     out->stride = b->stride;
     out->bitsPerPixel = static_cast<WORD>(b->bpp);
     return TRUE;
+}
+
+ZOLAPI BOOL ZolGetBitmapUniform(HBITMAP h, COLORREF* colour) {
+    Bitmap* b = as<Bitmap>(h, Kind::Bitmap);
+    return b && b->uniform(colour) ? TRUE : FALSE;
 }
 
 ZOLAPI COLORREF GetPixel(HDC h, int x, int y) {
@@ -517,7 +559,10 @@ ZOLAPI int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
         Bitmap& bm = *dc->bitmap;
         int x0 = std::max<LONG>(rect->left, 0), x1 = std::min<LONG>(rect->right, bm.width);
         int y0 = std::max<LONG>(rect->top, 0), y1 = std::min<LONG>(rect->bottom, bm.height);
-        for (int y = y0; y < y1; ++y) bm.span(y, x0, x1, b->colour);
+        if (x0 == 0 && y0 == 0 && x1 == bm.width && y1 == bm.height)
+            bm.fillWhole(b->colour);
+        else
+            for (int y = y0; y < y1; ++y) bm.span(y, x0, x1, b->colour);
         return 1;
     } catch (...) {
         return 0;
