@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "glyph/frame_caches.h"
 #include "glyph/internal.h"
 #include "glyph/samples.h"
 #include "glyph/settings.h"
@@ -126,6 +127,8 @@ bool inkMaskRow(const BitmapSamples& samples, int i, int count, uint8_t* mask) {
     return true;
 }
 
+bool frameCachesOn() { return detail::frameCaches() != nullptr; }
+
 void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int normal) {
     if (glyphSettings().rules == EngineRules::Morphing)
         blendCoverageMixed(pixel, coverage, opacity, colour, normal);
@@ -134,33 +137,53 @@ void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int 
 }
 
 // H sample rows of the bitmap, rows [firstRow, firstRow + H) of the box whose
-// top lands at destY.
+// top lands at destY. `fill`: the frame cache's entry of the fill that has
+// just left the bitmap as it is, whose reduction is kept there (null: none).
 void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
                 COLORREF colour, int normal, float opacity, const RevealLimit& limit,
-                int firstRow) {
+                int firstRow, detail::CachedFill* fill) {
     constexpr int D = 8;
-    WorkMemory buffer(detail::bytesFor(static_cast<int64_t>(W) * H, 1));
-    if (!buffer) return;
-    uint8_t* bytes = buffer.as();
-    BitmapSamples samples(dc);
-    for (int i = 0; i < H; ++i) {
-        uint8_t* row = bytes + static_cast<size_t>(i) * W;
-        const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
-        forEachInk(samples, i, W, [&](int j) {
-            if (!limit.active || limit.passes(base, j)) row[j] = 255;
-        });
-    }
     const int w = W / D;
     const int h = H / D;
+    // Coverage of every output pixel of the box, w x h bytes.
+    const uint8_t* coverage = nullptr;
+    WorkMemory reduced;
+    if (const detail::CachedCoverage* kept =
+            fill ? detail::FrameCaches::findCoverage(*fill, D, firstRow, 0) : nullptr;
+        kept && kept->values.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        coverage = kept->values.data();
+    } else {
+        WorkMemory buffer(detail::bytesFor(static_cast<int64_t>(W) * H, 1));
+        reduced = WorkMemory(detail::bytesFor(static_cast<int64_t>(w) * h, 1));
+        if (!buffer || (w > 0 && h > 0 && !reduced)) return;
+        uint8_t* bytes = buffer.as();
+        BitmapSamples samples(dc);
+        for (int i = 0; i < H; ++i) {
+            uint8_t* row = bytes + static_cast<size_t>(i) * W;
+            const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
+            forEachInk(samples, i, W, [&](int j) {
+                if (!limit.active || limit.passes(base, j)) row[j] = 255;
+            });
+        }
+        uint8_t* out = reduced.as();
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                int sum = 0;
+                for (int k = 0; k < D; ++k) {
+                    const uint8_t* p = bytes + static_cast<size_t>(r * D + k) * W + c * D;
+                    for (int m = 0; m < D; ++m) sum += p[m];
+                }
+                out[static_cast<size_t>(r) * w + c] = detail::toByte(sum * 0.015625);
+            }
+        coverage = out;
+        if (fill && frameCachesOn())
+            detail::frameCaches()->keepCoverage(fill, D, firstRow, 0, out,
+                                                static_cast<size_t>(w) * static_cast<size_t>(h));
+    }
     for (int r = 0; r < h; ++r) {
         const int64_t y = static_cast<int64_t>(destY) + firstRow / D + r;
         for (int c = 0; c < w; ++c) {
-            int sum = 0;
-            for (int k = 0; k < D; ++k) {
-                const uint8_t* p = bytes + static_cast<size_t>(r * D + k) * W + c * D;
-                for (int m = 0; m < D; ++m) sum += p[m];
-            }
-            int a = detail::toByte(sum * 0.015625);
+            int a = coverage[static_cast<size_t>(r) * w + c];
             if (!normal) a = 255 - a;
             const int64_t x = static_cast<int64_t>(destX) + c;
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
@@ -174,7 +197,7 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
 // is boxH samples high.
 void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
                 COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
-                int boxH) {
+                int boxH, detail::CachedFill* fill) {
     constexpr int D = 4;
     const int w = W / D;
     const int h = H / D;
@@ -186,24 +209,35 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const int R = w / 2 + W % 2;
     const int columns = downsampleColumns(w);
     const int stride = std::max({R, columns, 1});
-    WorkMemory mask(detail::bytesFor(static_cast<int64_t>(4) * h * stride, 1));
-    WorkMemory pairs(detail::bytesFor(static_cast<int64_t>(h) * stride, 1));
-    if (!mask || !pairs) return;
-    uint8_t* bits = mask.as();
-    BitmapSamples samples(dc);
-    const int sampleColumns = std::min(W, R * 8);
-    for (int i = 0; i < 4 * h && i < H; ++i) {
-        uint8_t* row = bits + static_cast<size_t>(i) * stride;
-        if (!limit.active && inkMaskRow(samples, i, sampleColumns, row)) continue;
-        const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
-        forEachInk(samples, i, sampleColumns, [&](int j) {
-            if (!limit.active || limit.passes(base, j))
-                row[j >> 3] = static_cast<uint8_t>(row[j >> 3] | (1u << (j & 7)));
-        });
+    const size_t pairBytes = static_cast<size_t>(std::max(h, 0)) * static_cast<size_t>(stride);
+    const uint8_t* pair = nullptr;
+    WorkMemory pairs;
+    if (const detail::CachedCoverage* kept =
+            fill ? detail::FrameCaches::findCoverage(*fill, D, firstRow, boxH) : nullptr;
+        kept && kept->values.size() == pairBytes) {
+        pair = kept->values.data();
+    } else {
+        WorkMemory mask(detail::bytesFor(static_cast<int64_t>(4) * h * stride, 1));
+        pairs = WorkMemory(detail::bytesFor(static_cast<int64_t>(h) * stride, 1));
+        if (!mask || !pairs) return;
+        uint8_t* bits = mask.as();
+        BitmapSamples samples(dc);
+        const int sampleColumns = std::min(W, R * 8);
+        for (int i = 0; i < 4 * h && i < H; ++i) {
+            uint8_t* row = bits + static_cast<size_t>(i) * stride;
+            if (!limit.active && inkMaskRow(samples, i, sampleColumns, row)) continue;
+            const int64_t base = limit.active ? limit.rowBase(firstRow + i) : 0;
+            forEachInk(samples, i, sampleColumns, [&](int j) {
+                if (!limit.active || limit.passes(base, j))
+                    row[j >> 3] = static_cast<uint8_t>(row[j >> 3] | (1u << (j & 7)));
+            });
+        }
+        downsampleBitmask(bits, stride, pairs.as(), stride, columns, h);
+        pair = pairs.as();
+        if (fill && frameCachesOn())
+            detail::frameCaches()->keepCoverage(fill, D, firstRow, boxH, pair, pairBytes);
     }
-    downsampleBitmask(bits, stride, pairs.as(), stride, columns, h);
 
-    const uint8_t* pair = pairs.as();
     for (int r = 0; r < h && firstOutputRow + r <= lastOutputRow; ++r) {
         const int64_t y = static_cast<int64_t>(destY) + firstOutputRow + r;
         for (int k = 0; k < w - 2; k += 2) {
@@ -232,14 +266,23 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
 void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
                COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
                int boxH) {
+    // The fill that has just been made into this bitmap, when the frame's
+    // caches keep it: the same filled bitmap reduces to the same coverage,
+    // unless a reveal limit takes only part of its samples.
+    detail::CachedFill* fill = nullptr;
+    if (detail::FrameCaches* caches = detail::frameCaches(); caches && dc) {
+        fill = caches->takeMark(dc, GetCurrentObject(dc, OBJ_BITMAP));
+        if (limit.active) fill = nullptr;
+    }
     if (!dc || !image.pixels) return;
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
     if (!detail::workBitmapFits(W, H) && !detail::bandFits(W, H)) return;
     if (firstRow < 0 || firstRow % D != 0) return;
     if (D == 8)
-        rasterize8(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow);
+        rasterize8(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow, fill);
     else
-        rasterize4(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow, boxH);
+        rasterize4(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow, boxH,
+                   fill);
 }
 
 }  // namespace

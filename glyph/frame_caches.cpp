@@ -46,25 +46,62 @@ bool FrameCaches::keepPath(const LOGFONTA& logical, unsigned char character, int
     }
 }
 
-const CachedFill* FrameCaches::findFill(const std::string& key) const {
+CachedFill* FrameCaches::findFill(const std::string& key) {
     const auto it = fills_.find(key);
     return it == fills_.end() ? nullptr : &it->second;
 }
 
-bool FrameCaches::keepFill(std::string key, const uint8_t* after, size_t bytes,
-                           POINT position) noexcept {
+CachedFill* FrameCaches::keepFill(std::string key, const uint8_t* after, size_t bytes,
+                                  POINT position) noexcept {
     try {
         const size_t cost = key.size() + bytes + sizeof(CachedFill);
         if (bytes > kMaxFillStore || fills_.size() >= kMaxFills ||
             fillBytes_ + cost > kMaxFillBytes)
-            return false;
+            return nullptr;
         CachedFill entry;
         entry.after.assign(after, after + bytes);
         entry.position = position;
-        if (fills_.emplace(std::move(key), std::move(entry)).second) fillBytes_ += cost;
-        return true;
+        const auto [it, added] = fills_.emplace(std::move(key), std::move(entry));
+        if (!added) return nullptr;
+        fillBytes_ += cost;
+        return &it->second;
     } catch (...) {
-        return false;
+        return nullptr;
+    }
+}
+
+void FrameCaches::markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry) noexcept {
+    marked_ = Mark{dc, bitmap, entry};
+}
+
+CachedFill* FrameCaches::takeMark(HDC dc, HGDIOBJ bitmap) noexcept {
+    const Mark m = marked_;
+    marked_ = Mark{};
+    return m.entry && m.dc == dc && m.bitmap == bitmap ? m.entry : nullptr;
+}
+
+const CachedCoverage* FrameCaches::findCoverage(const CachedFill& entry, int oversampling,
+                                                int firstRow, int boxHeight) {
+    for (const CachedCoverage& c : entry.coverage)
+        if (c.oversampling == oversampling && c.firstRow == firstRow && c.boxHeight == boxHeight)
+            return &c;
+    return nullptr;
+}
+
+void FrameCaches::keepCoverage(CachedFill* entry, int oversampling, int firstRow, int boxHeight,
+                               const uint8_t* values, size_t bytes) noexcept {
+    try {
+        const size_t cost = bytes + sizeof(CachedCoverage);
+        if (!entry || fillBytes_ + cost > kMaxFillBytes) return;
+        if (findCoverage(*entry, oversampling, firstRow, boxHeight)) return;
+        CachedCoverage c;
+        c.oversampling = oversampling;
+        c.firstRow = firstRow;
+        c.boxHeight = boxHeight;
+        c.values.assign(values, values + bytes);
+        entry->coverage.push_back(std::move(c));
+        fillBytes_ += cost;
+    } catch (...) {
     }
 }
 

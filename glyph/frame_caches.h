@@ -25,17 +25,31 @@ struct CachedPath {
     std::vector<uint8_t> types;
 };
 
+// What the oversampled path's reduction made of one filled work bitmap:
+// the 4x nibble pairs or the 8x coverage bytes, for a box of `boxHeight`
+// sample rows of which the bitmap holds rows from `firstRow` on.
+struct CachedCoverage {
+    int oversampling = 0;
+    int firstRow = 0;
+    int boxHeight = 0;
+    std::vector<uint8_t> values;
+};
+
 // A work bitmap's store after one outline was stroked and filled into it;
 // fills are kept only into a bitmap that was all one colour before.
 struct CachedFill {
     std::vector<uint8_t> after;
     POINT position{0, 0};  // the DC's pen position after the fill
+    // The reductions of `after` made so far (the bitmap's shape is in the
+    // fill's key; the frame's engine rules are the same for all entries).
+    std::vector<CachedCoverage> coverage;
 };
 
 class FrameCaches {
 public:
     // Upper bounds of one frame's caches; past them nothing more is kept
-    // (the draw goes on uncached).
+    // (the draw goes on uncached). Kept reductions count towards the fills'
+    // bytes.
     static constexpr size_t kMaxPaths = 4096;
     static constexpr size_t kMaxPathBytes = size_t{16} << 20;
     static constexpr size_t kMaxFills = 8192;
@@ -54,8 +68,23 @@ public:
     // integer points and types replayed, the bitmap's shape and the one
     // colour it held before, the DC's pen, brush, fill mode and pen position
     // (callers build the key).
-    const CachedFill* findFill(const std::string& key) const;
-    bool keepFill(std::string key, const uint8_t* after, size_t bytes, POINT position) noexcept;
+    CachedFill* findFill(const std::string& key);
+    // The entry kept, or null when it is over the bounds or memory ran out.
+    CachedFill* keepFill(std::string key, const uint8_t* after, size_t bytes,
+                         POINT position) noexcept;
+
+    // The fill that has just left `bitmap` (selected into `dc`) holding an
+    // entry's `after`: the reduction that follows it may take or keep its
+    // coverage there. Any later fill clears the mark; taking it clears it
+    // too, so a mark never outlives the one reduction that follows its fill.
+    void markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry) noexcept;
+    void clearMark() noexcept { marked_ = Mark{}; }
+    CachedFill* takeMark(HDC dc, HGDIOBJ bitmap) noexcept;
+    // A reduction's values, or null.
+    static const CachedCoverage* findCoverage(const CachedFill& entry, int oversampling,
+                                              int firstRow, int boxHeight);
+    void keepCoverage(CachedFill* entry, int oversampling, int firstRow, int boxHeight,
+                      const uint8_t* values, size_t bytes) noexcept;
 
     size_t pathBytes() const { return pathBytes_; }
     size_t fillBytes() const { return fillBytes_; }
@@ -66,6 +95,12 @@ private:
     size_t pathBytes_ = 0;
     std::unordered_map<std::string, CachedFill> fills_;
     size_t fillBytes_ = 0;
+    struct Mark {
+        HDC dc = nullptr;
+        HGDIOBJ bitmap = nullptr;
+        CachedFill* entry = nullptr;
+    };
+    Mark marked_;
 };
 
 // Whether caching is allowed in this process (ZOL_NO_CACHE unset or 0).

@@ -16,6 +16,7 @@ namespace {
 using detail::WorkMemory;
 
 constexpr uint8_t kClose = 1;
+constexpr uint8_t kMoveTo = 6;
 
 bool isLineTo(uint8_t t) { return (t & ~kClose) == 2; }
 bool isMoveTo(uint8_t t) { return (t & 6) == 6; }
@@ -83,8 +84,10 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
         static_cast<size_t>(bits->stride) * static_cast<size_t>(bits->height) >
             detail::FrameCaches::kMaxFillStore)
         return false;
+    // The pen's place matters only to a path that draws before its first
+    // move; an outline's replay begins with one.
     POINT position{0, 0};
-    GetCurrentPositionEx(dc, &position);
+    if ((o->workTypes[0] & ~kClose) != kMoveTo) GetCurrentPositionEx(dc, &position);
     try {
         key->reserve(64 + static_cast<size_t>(count) * (sizeof(POINT) + 1));
         appendBytes(*key, bits->width);
@@ -112,17 +115,20 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
 
     // Characters repeat within a frame, and the same points filled into the
     // same blank bitmap give the same bitmap: the fill is copied instead.
+    detail::FrameCaches* caches = detail::frameCaches();
+    if (caches) caches->clearMark();
     ZolBitmapBits bits{};
     std::string key;
     const bool keyed = fillKey(dc, o, count, &bits, &key);
     auto* store = static_cast<uint8_t*>(bits.bits);
     const size_t bytes = keyed ? static_cast<size_t>(bits.stride) * bits.height : 0;
     if (keyed)
-        if (const detail::CachedFill* kept = detail::frameCaches()->findFill(key))
+        if (detail::CachedFill* kept = caches->findFill(key))
             if (kept->after.size() == bytes) {
                 std::memcpy(store, kept->after.data(), bytes);
                 // The replay leaves the pen at its last point.
                 MoveToEx(dc, kept->position.x, kept->position.y, nullptr);
+                caches->markFill(dc, GetCurrentObject(dc, OBJ_BITMAP), kept);
                 return;
             }
     BeginPath(dc);
@@ -131,7 +137,8 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
     StrokeAndFillPath(dc);
     POINT after{0, 0};
     if (keyed && GetCurrentPositionEx(dc, &after))
-        detail::frameCaches()->keepFill(std::move(key), store, bytes, after);
+        if (detail::CachedFill* kept = caches->keepFill(std::move(key), store, bytes, after))
+            caches->markFill(dc, GetCurrentObject(dc, OBJ_BITMAP), kept);
 }
 
 }  // namespace
