@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "glyph/frame_caches.h"
 #include "glyph/internal.h"
 #include "glyph/samples.h"
@@ -69,9 +73,18 @@ void forEachInk(const BitmapSamples& samples, int i, int count, Take&& take) {
         for (int j = 0; j < inside; ++j)
             if (!(row[j >> 3] & (0x80u >> (j & 7)))) take(j);
     } else {
+        int first = 0, end = 0;
+        samples.stored(i, &first, &end);
+        first = std::min(first, inside);
+        end = std::min(end, inside);
+        const bool restInk = samples.restIsInk();
         const auto* words = reinterpret_cast<const uint32_t*>(row);
-        for (int j = 0; j < inside; ++j)
+        if (restInk)
+            for (int j = 0; j < first; ++j) take(j);
+        for (int j = first; j < end; ++j)
             if ((words[j] & 0x00FFFFFFu) != 0x00FFFFFFu) take(j);
+        if (restInk)
+            for (int j = end; j < inside; ++j) take(j);
     }
     // Past the store's edge GetPixel has no colour, which is not white.
     for (int j = inside; j < count; ++j) take(j);
@@ -83,6 +96,31 @@ constexpr uint8_t reversedBits(unsigned b) {
     for (int k = 0; k < 8; ++k)
         if (b & (1u << k)) r |= 0x80u >> k;
     return static_cast<uint8_t>(r);
+}
+
+// Sets the mask bits of the ink pixels first..end-1 of a 32-bit row.
+void inkMaskWords(const uint32_t* words, int first, int end, uint8_t* mask) {
+    int j = first;
+    for (; j < end && (j & 7); ++j)
+        if ((words[j] & 0x00FFFFFFu) != 0x00FFFFFFu)
+            mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+#if defined(__SSE2__)
+    // Four pixels to a compare: a lane is all ones where the pixel is
+    // white, and its sign bit goes to the pixel's place in the byte.
+    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
+    for (; j + 8 <= end; j += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j + 4));
+        const int blank =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(lo, white), white))) |
+            (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(hi, white), white)))
+             << 4);
+        mask[j >> 3] = static_cast<uint8_t>(mask[j >> 3] | (~blank & 0xFF));
+    }
+#endif
+    for (; j < end; ++j)
+        if ((words[j] & 0x00FFFFFFu) != 0x00FFFFFFu)
+            mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
 }
 
 // The 4x mask row of sample row i, eight samples a byte: in a one-bit
@@ -100,18 +138,13 @@ bool inkMaskRow(const BitmapSamples& samples, int i, int count, uint8_t* mask) {
     if (!row) return false;
     const int inside = std::min(count, samples.width());
     if (samples.bitsPerPixel() == 32) {
-        // Eight pixels make a mask byte; a pixel is ink unless it is white.
-        const auto* words = reinterpret_cast<const uint32_t*>(row);
-        const int whole = inside / 8;
-        for (int b = 0; b < whole; ++b) {
-            unsigned m = 0;
-            for (int k = 0; k < 8; ++k)
-                m |= static_cast<unsigned>((words[8 * b + k] & 0x00FFFFFFu) != 0x00FFFFFFu) << k;
-            mask[b] = static_cast<uint8_t>(mask[b] | m);
-        }
-        for (int j = whole * 8; j < inside; ++j)
-            if ((words[j] & 0x00FFFFFFu) != 0x00FFFFFFu)
-                mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
+        // Only the run of the row in the store is read; the rest of the row
+        // is white (no ink), or the caller samples one by one.
+        int first = 0, end = 0;
+        samples.stored(i, &first, &end);
+        if ((first > 0 || end < samples.width()) && samples.restIsInk()) return false;
+        inkMaskWords(reinterpret_cast<const uint32_t*>(row), std::min(first, inside),
+                     std::min(end, inside), mask);
         for (int j = inside; j < count; ++j) mask[j >> 3] |= static_cast<uint8_t>(1u << (j & 7));
         return true;
     }
@@ -244,6 +277,8 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
             const int64_t x = static_cast<int64_t>(destX) + k;
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
             const uint8_t p = pair[static_cast<size_t>(r) * stride + k / 2];
+            // Nothing to draw for an empty pair in the normal mode.
+            if (p == 0 && normal) continue;
             int left = (p & 0x0F) * 17;
             int right = (p >> 4) * 17;
             if (!normal) {

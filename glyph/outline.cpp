@@ -79,10 +79,15 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
     COLORREF blank = 0;
     if (!bitmap || !ZolGetBitmapUniform(static_cast<HBITMAP>(bitmap), &blank)) return false;
-    if (!ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits || bits->height <= 0 ||
-        bits->stride <= 0 ||
-        static_cast<size_t>(bits->stride) * static_cast<size_t>(bits->height) >
+    // The size first: the store of a larger bitmap is not written out.
+    ZolBitmapView view{};
+    if (!ZolGetBitmapView(static_cast<HBITMAP>(bitmap), &view) || view.height <= 0 ||
+        view.stride <= 0 ||
+        static_cast<size_t>(view.stride) * static_cast<size_t>(view.height) >
             detail::FrameCaches::kMaxFillStore)
+        return false;
+    if (!ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits || bits->height <= 0 ||
+        bits->stride <= 0)
         return false;
     // The pen's place matters only to a path that draws before its first
     // move; an outline's replay begins with one.

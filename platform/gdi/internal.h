@@ -40,7 +40,8 @@ struct Bitmap : Object {
     int bpp;     // 1 or 32
     int stride;  // bytes per row
 
-    // The store, written out first when it is still one colour.
+    // The whole store, written out first where it still holds only the
+    // bitmap's one colour.
     uint32_t* data() {
         realize();
         return store_.get();
@@ -65,20 +66,34 @@ struct Bitmap : Object {
     // Whether every pixel is known to hold one colour without reading the
     // store (a new bitmap, or one just filled whole), and which.
     bool uniform(COLORREF* c) const;
+    // A read-only look at the store that writes nothing out: `extents` null
+    // when every pixel is in the store, else two ints a row (the first
+    // pixel in the store and the one after the last), the others holding
+    // `rest`. Valid until the bitmap is next drawn into, filled or freed.
+    void view(const uint32_t** store, const int32_t** extents, COLORREF* rest);
 
 private:
-    // A new or wholly filled bitmap keeps its one colour here and writes
-    // it into the store only when single pixels are read or drawn: a work
-    // bitmap that is created black and filled white costs one pass over its
-    // memory, not two. The store is allocated with the bitmap, so a bitmap
-    // that exists never runs out of memory later.
+    // A new or wholly filled bitmap keeps its one colour here and writes it
+    // into the store only where single pixels are read or drawn. A 32-bit
+    // bitmap does that row by row and only over the run of each row that
+    // has been drawn into (`extents_`): a large work bitmap whose glyph
+    // covers a fraction of it is neither cleared nor read whole. The store
+    // and the extents are allocated with the bitmap, so a bitmap that
+    // exists never runs out of memory later.
+    enum class State : uint8_t { Uniform, Partial, Written };
     void realize() {
-        if (pending_) writePending();
+        if (state_ != State::Written) writeRest();
     }
-    void writePending();
+    void writeRest();
+    // Row y's stored run grown to take in x0..x1-1, which the caller then
+    // writes (Partial only).
+    void widen(int y, int x0, int x1);
+    void beginPartial();
+    uint32_t* rawRow32(int y) { return store_.get() + static_cast<size_t>(y) * (stride / 4); }
     std::unique_ptr<uint32_t[]> store_;
     size_t words_ = 0;
-    bool pending_ = true;
+    std::unique_ptr<int32_t[]> extents_;  // 32-bit bitmaps: 2 per row
+    State state_ = State::Uniform;
     bool exposed_ = false;
     COLORREF pendingColour_ = 0;  // black: new bitmaps are black
 };

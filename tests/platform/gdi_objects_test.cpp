@@ -386,6 +386,39 @@ TEST(Pixels, AShownStoreSeesEveryLaterFill) {
     EXPECT_FALSE(ZolGetBitmapUniform(s.bitmap(), nullptr));
 }
 
+// A 32-bit bitmap drawn into after a whole fill keeps only the drawn run of
+// each row in its store; the view says which, and every other way of
+// reading sees the fill's colour around the run.
+TEST(Pixels, DrawnRunsOfAFilledBitmapReadAsTheWholeRows) {
+    Surface s(40, 3);
+    SetPixel(s.dc(), 30, 1, RGB(1, 2, 3));
+    SetPixel(s.dc(), 10, 1, RGB(4, 5, 6));  // left of the run: the gap between is white
+    ZolBitmapView v{};
+    ASSERT_TRUE(ZolGetBitmapView(s.bitmap(), &v));
+    ASSERT_NE(v.extents, nullptr);
+    EXPECT_EQ(v.rest, RGB(255, 255, 255));
+    EXPECT_EQ(v.extents[0], v.extents[1]);  // row 0: nothing stored
+    EXPECT_EQ(v.extents[2], 10);
+    EXPECT_EQ(v.extents[3], 31);
+    const auto* row1 = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(v.bits) + v.stride);
+    for (int x = 11; x < 30; ++x) EXPECT_EQ(row1[x], 0x00FFFFFFu) << x;
+    EXPECT_EQ(GetPixel(s.dc(), 5, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(s.dc(), 10, 1), RGB(4, 5, 6));
+    EXPECT_EQ(GetPixel(s.dc(), 39, 2), RGB(255, 255, 255));
+    EXPECT_EQ(s.ink(), 2);  // shows the store: every row written out
+    ZolBitmapBits b{};
+    ASSERT_TRUE(ZolGetBitmapBits(s.bitmap(), &b));
+    const auto* words = static_cast<const uint32_t*>(b.bits);
+    for (int i = 0; i < 120; ++i) {
+        if (i == 50 || i == 70) continue;
+        EXPECT_EQ(words[i], 0x00FFFFFFu) << i;
+    }
+    EXPECT_EQ(words[50], 0x00040506u);
+    EXPECT_EQ(words[70], 0x00010203u);
+    ASSERT_TRUE(ZolGetBitmapView(s.bitmap(), &v));
+    EXPECT_EQ(v.extents, nullptr);
+}
+
 TEST(Pixels, AHandleThatIsNoBitmapIsNotOneColour) {
     COLORREF colour = 7;
     EXPECT_FALSE(ZolGetBitmapUniform(nullptr, &colour));
