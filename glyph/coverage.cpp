@@ -162,19 +162,31 @@ bool inkMaskRow(const BitmapSamples& samples, int i, int count, uint8_t* mask) {
 
 bool frameCachesOn() { return detail::frameCaches() != nullptr; }
 
-void blendFor(uint8_t* pixel, int coverage, float opacity, COLORREF colour, int normal) {
-    if (glyphSettings().rules == EngineRules::Morphing)
-        blendCoverageMixed(pixel, coverage, opacity, colour, normal);
-    else
-        blendCoverage(pixel, coverage, opacity, colour, normal);
+// The frame cache's entry of the fill that has just been made into the
+// bitmap being reduced, whose reduction is kept there (entry null: none),
+// and the entry whose `after` the store still has to be given (pending
+// null: the store holds the fill).
+struct Filled {
+    HGDIOBJ bitmap = nullptr;
+    detail::CachedFill* entry = nullptr;
+    const detail::CachedFill* pending = nullptr;
+    bool writeStore() const {
+        return !pending || detail::FrameCaches::writeStore(bitmap, *pending);
+    }
+};
+
+// The blend of the frame's engine rules, asked once per glyph.
+using BlendFn = void (*)(uint8_t*, int, float, COLORREF, int);
+BlendFn blendOfRules() {
+    return glyphSettings().rules == EngineRules::Morphing ? &blendCoverageMixed : &blendCoverage;
 }
 
 // H sample rows of the bitmap, rows [firstRow, firstRow + H) of the box whose
-// top lands at destY. `fill`: the frame cache's entry of the fill that has
-// just left the bitmap as it is, whose reduction is kept there (null: none).
+// top lands at destY. `fill`: the fill just made into the bitmap, whose
+// reduction the frame caches keep.
 void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
                 COLORREF colour, int normal, float opacity, const RevealLimit& limit,
-                int firstRow, detail::CachedFill* fill) {
+                int firstRow, const Filled& fill) {
     constexpr int D = 8;
     const int w = W / D;
     const int h = H / D;
@@ -182,10 +194,11 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const uint8_t* coverage = nullptr;
     WorkMemory reduced;
     if (const detail::CachedCoverage* kept =
-            fill ? detail::FrameCaches::findCoverage(*fill, D, firstRow, 0) : nullptr;
+            fill.entry ? detail::FrameCaches::findCoverage(*fill.entry, D, firstRow, 0) : nullptr;
         kept && kept->values.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
         coverage = kept->values.data();
     } else {
+        if (!fill.writeStore()) return;
         WorkMemory buffer(detail::bytesFor(static_cast<int64_t>(W) * H, 1));
         reduced = WorkMemory(detail::bytesFor(static_cast<int64_t>(w) * h, 1));
         if (!buffer || (w > 0 && h > 0 && !reduced)) return;
@@ -209,10 +222,11 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
                 out[static_cast<size_t>(r) * w + c] = detail::toByte(sum * 0.015625);
             }
         coverage = out;
-        if (fill && frameCachesOn())
-            detail::frameCaches()->keepCoverage(fill, D, firstRow, 0, out,
+        if (fill.entry && frameCachesOn())
+            detail::frameCaches()->keepCoverage(fill.entry, D, firstRow, 0, out,
                                                 static_cast<size_t>(w) * static_cast<size_t>(h));
     }
+    const BlendFn blend = blendOfRules();
     for (int r = 0; r < h; ++r) {
         const int64_t y = static_cast<int64_t>(destY) + firstRow / D + r;
         for (int c = 0; c < w; ++c) {
@@ -220,8 +234,7 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
             if (!normal) a = 255 - a;
             const int64_t x = static_cast<int64_t>(destX) + c;
             if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-            blendFor(image.at(static_cast<int>(x), static_cast<int>(y)), a, opacity, colour,
-                     normal);
+            blend(image.at(static_cast<int>(x), static_cast<int>(y)), a, opacity, colour, normal);
         }
     }
 }
@@ -230,7 +243,7 @@ void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
 // is boxH samples high.
 void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
                 COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
-                int boxH, detail::CachedFill* fill) {
+                int boxH, const Filled& fill) {
     constexpr int D = 4;
     const int w = W / D;
     const int h = H / D;
@@ -246,10 +259,11 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const uint8_t* pair = nullptr;
     WorkMemory pairs;
     if (const detail::CachedCoverage* kept =
-            fill ? detail::FrameCaches::findCoverage(*fill, D, firstRow, boxH) : nullptr;
+            fill.entry ? detail::FrameCaches::findCoverage(*fill.entry, D, firstRow, boxH) : nullptr;
         kept && kept->values.size() == pairBytes) {
         pair = kept->values.data();
     } else {
+        if (!fill.writeStore()) return;
         WorkMemory mask(detail::bytesFor(static_cast<int64_t>(4) * h * stride, 1));
         pairs = WorkMemory(detail::bytesFor(static_cast<int64_t>(h) * stride, 1));
         if (!mask || !pairs) return;
@@ -267,10 +281,11 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
         }
         downsampleBitmask(bits, stride, pairs.as(), stride, columns, h);
         pair = pairs.as();
-        if (fill && frameCachesOn())
-            detail::frameCaches()->keepCoverage(fill, D, firstRow, boxH, pair, pairBytes);
+        if (fill.entry && frameCachesOn())
+            detail::frameCaches()->keepCoverage(fill.entry, D, firstRow, boxH, pair, pairBytes);
     }
 
+    const BlendFn blend = blendOfRules();
     for (int r = 0; r < h && firstOutputRow + r <= lastOutputRow; ++r) {
         const int64_t y = static_cast<int64_t>(destY) + firstOutputRow + r;
         for (int k = 0; k < w - 2; k += 2) {
@@ -288,7 +303,7 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
             const auto put = [&](int64_t px, int coverage) {
                 uint8_t* pixel = image.at(static_cast<int>(px), static_cast<int>(y));
                 if (coverage > 0)
-                    blendFor(pixel, coverage, opacity, colour, normal);
+                    blend(pixel, coverage, opacity, colour, normal);
                 else if (!normal)
                     pixel[0] = 0;
             };
@@ -304,15 +319,25 @@ void rasterize(HDC dc, int W, int H, int destX, int destY, const OutputImage& im
     // The fill that has just been made into this bitmap, when the frame's
     // caches keep it: the same filled bitmap reduces to the same coverage,
     // unless a reveal limit takes only part of its samples.
-    detail::CachedFill* fill = nullptr;
-    if (detail::FrameCaches* caches = detail::frameCaches(); caches && dc) {
-        fill = caches->takeMark(dc, GetCurrentObject(dc, OBJ_BITMAP));
-        if (limit.active) fill = nullptr;
-    }
-    if (!dc || !image.pixels) return;
+    // A hit may have left the store unwritten (`pending`) for a kept
+    // reduction; a reduction that reads the store writes it first.
+    Filled fill;
     const int D = glyphSettings().oversampling == 8 ? 8 : 4;
-    if (!detail::workBitmapFits(W, H) && !detail::bandFits(W, H)) return;
-    if (firstRow < 0 || firstRow % D != 0) return;
+    if (detail::FrameCaches* caches = detail::frameCaches(); caches && dc) {
+        fill.bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+        const detail::FrameCaches::Taken taken = caches->takeMark(dc, fill.bitmap);
+        fill.entry = limit.active ? nullptr : taken.entry;
+        fill.pending = taken.storeLater ? taken.entry : nullptr;
+    }
+    if (!dc || !image.pixels) {
+        fill.writeStore();
+        return;
+    }
+    if ((!detail::workBitmapFits(W, H) && !detail::bandFits(W, H)) || firstRow < 0 ||
+        firstRow % D != 0) {
+        fill.writeStore();
+        return;
+    }
     if (D == 8)
         rasterize8(dc, W, H, destX, destY, image, colour, normal, opacity, limit, firstRow, fill);
     else

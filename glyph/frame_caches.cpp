@@ -70,14 +70,36 @@ CachedFill* FrameCaches::keepFill(std::string key, const uint8_t* after, size_t 
     }
 }
 
-void FrameCaches::markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry) noexcept {
-    marked_ = Mark{dc, bitmap, entry};
+void FrameCaches::markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry, bool storeLater) noexcept {
+    clearMark();
+    marked_ = Mark{dc, bitmap, entry, storeLater};
 }
 
-CachedFill* FrameCaches::takeMark(HDC dc, HGDIOBJ bitmap) noexcept {
-    const Mark m = marked_;
+void FrameCaches::clearMark() noexcept {
+    // A store left unwritten gets its fill after all (a bitmap that is gone
+    // by now is refused by its handle).
+    if (marked_.entry && marked_.storeLater) writeStore(marked_.bitmap, *marked_.entry);
     marked_ = Mark{};
-    return m.entry && m.dc == dc && m.bitmap == bitmap ? m.entry : nullptr;
+}
+
+FrameCaches::Taken FrameCaches::takeMark(HDC dc, HGDIOBJ bitmap) noexcept {
+    if (!marked_.entry || marked_.dc != dc || marked_.bitmap != bitmap) {
+        clearMark();
+        return {};
+    }
+    const Taken taken{marked_.entry, marked_.storeLater};
+    marked_ = Mark{};
+    return taken;
+}
+
+bool FrameCaches::writeStore(HGDIOBJ bitmap, const CachedFill& entry) noexcept {
+    ZolBitmapBits bits{};
+    if (!bitmap || !ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), &bits) || !bits.bits ||
+        bits.stride <= 0 || bits.height <= 0 ||
+        static_cast<size_t>(bits.stride) * static_cast<size_t>(bits.height) != entry.after.size())
+        return false;
+    std::memcpy(bits.bits, entry.after.data(), entry.after.size());
+    return true;
 }
 
 const CachedCoverage* FrameCaches::findCoverage(const CachedFill& entry, int oversampling,

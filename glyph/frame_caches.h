@@ -73,13 +73,23 @@ public:
     CachedFill* keepFill(std::string key, const uint8_t* after, size_t bytes,
                          POINT position) noexcept;
 
-    // The fill that has just left `bitmap` (selected into `dc`) holding an
-    // entry's `after`: the reduction that follows it may take or keep its
-    // coverage there. Any later fill clears the mark; taking it clears it
-    // too, so a mark never outlives the one reduction that follows its fill.
-    void markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry) noexcept;
-    void clearMark() noexcept { marked_ = Mark{}; }
-    CachedFill* takeMark(HDC dc, HGDIOBJ bitmap) noexcept;
+    // The fill that has just been made into `bitmap` (selected into `dc`),
+    // whose store holds the entry's `after`: the reduction that follows it
+    // may take or keep its coverage there. `storeLater`: the store has not
+    // been written yet (a hit whose reduction is kept already needs no
+    // store); the reduction writes it when it does need it, and so does the
+    // mark when it goes unused. Any later fill clears the mark; taking it
+    // clears it too, so a mark never outlives the one reduction that
+    // follows its fill.
+    void markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry, bool storeLater) noexcept;
+    void clearMark() noexcept;
+    struct Taken {
+        CachedFill* entry = nullptr;
+        bool storeLater = false;
+    };
+    Taken takeMark(HDC dc, HGDIOBJ bitmap) noexcept;
+    // Writes an entry's `after` into the store of `bitmap`.
+    static bool writeStore(HGDIOBJ bitmap, const CachedFill& entry) noexcept;
     // A reduction's values, or null.
     static const CachedCoverage* findCoverage(const CachedFill& entry, int oversampling,
                                               int firstRow, int boxHeight);
@@ -99,6 +109,7 @@ private:
         HDC dc = nullptr;
         HGDIOBJ bitmap = nullptr;
         CachedFill* entry = nullptr;
+        bool storeLater = false;
     };
     Mark marked_;
 };

@@ -73,21 +73,17 @@ void appendBytes(std::string& key, const T& value) {
 // The key of a fill of `count` points into the bitmap selected into dc, or
 // false when the fill cannot be kept: no caches, a store too large to be
 // worth copying, or a bitmap not known to be blank (all one colour; the
-// colour goes into the key).
-bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std::string* key) {
+// colour goes into the key). `view`: the bitmap's shape (its store is not
+// written out here).
+bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapView* view, std::string* key) {
     if (!detail::frameCaches() || count <= 0) return false;
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
     COLORREF blank = 0;
     if (!bitmap || !ZolGetBitmapUniform(static_cast<HBITMAP>(bitmap), &blank)) return false;
-    // The size first: the store of a larger bitmap is not written out.
-    ZolBitmapView view{};
-    if (!ZolGetBitmapView(static_cast<HBITMAP>(bitmap), &view) || view.height <= 0 ||
-        view.stride <= 0 ||
-        static_cast<size_t>(view.stride) * static_cast<size_t>(view.height) >
+    if (!ZolGetBitmapView(static_cast<HBITMAP>(bitmap), view) || view->height <= 0 ||
+        view->stride <= 0 ||
+        static_cast<size_t>(view->stride) * static_cast<size_t>(view->height) >
             detail::FrameCaches::kMaxFillStore)
-        return false;
-    if (!ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits || bits->height <= 0 ||
-        bits->stride <= 0)
         return false;
     // The pen's place matters only to a path that draws before its first
     // move; an outline's replay begins with one.
@@ -95,10 +91,10 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
     if ((o->workTypes[0] & ~kClose) != kMoveTo) GetCurrentPositionEx(dc, &position);
     try {
         key->reserve(64 + static_cast<size_t>(count) * (sizeof(POINT) + 1));
-        appendBytes(*key, bits->width);
-        appendBytes(*key, bits->height);
-        appendBytes(*key, bits->stride);
-        appendBytes(*key, bits->bitsPerPixel);
+        appendBytes(*key, view->width);
+        appendBytes(*key, view->height);
+        appendBytes(*key, view->stride);
+        appendBytes(*key, view->bitsPerPixel);
         appendBytes(*key, blank);
         appendBytes(*key, GetPolyFillMode(dc));
         appendBytes(*key, GetCurrentObject(dc, OBJ_PEN));
@@ -119,21 +115,24 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
     const int count = std::min(replay, std::min(o->pointCapacity, o->typeCapacity));
 
     // Characters repeat within a frame, and the same points filled into the
-    // same blank bitmap give the same bitmap: the fill is copied instead.
+    // same blank bitmap give the same bitmap: the fill is copied instead,
+    // and once its coverage is kept too, not even copied (the reduction
+    // that follows takes the coverage, or writes the store when it must).
     detail::FrameCaches* caches = detail::frameCaches();
     if (caches) caches->clearMark();
-    ZolBitmapBits bits{};
+    ZolBitmapView view{};
     std::string key;
-    const bool keyed = fillKey(dc, o, count, &bits, &key);
-    auto* store = static_cast<uint8_t*>(bits.bits);
-    const size_t bytes = keyed ? static_cast<size_t>(bits.stride) * bits.height : 0;
+    const bool keyed = fillKey(dc, o, count, &view, &key);
+    HGDIOBJ bitmap = keyed ? GetCurrentObject(dc, OBJ_BITMAP) : nullptr;
+    const size_t bytes = keyed ? static_cast<size_t>(view.stride) * view.height : 0;
     if (keyed)
         if (detail::CachedFill* kept = caches->findFill(key))
-            if (kept->after.size() == bytes) {
-                std::memcpy(store, kept->after.data(), bytes);
+            if (const bool later = !kept->coverage.empty();
+                kept->after.size() == bytes &&
+                (later || detail::FrameCaches::writeStore(bitmap, *kept))) {
                 // The replay leaves the pen at its last point.
                 MoveToEx(dc, kept->position.x, kept->position.y, nullptr);
-                caches->markFill(dc, GetCurrentObject(dc, OBJ_BITMAP), kept);
+                caches->markFill(dc, bitmap, kept, later);
                 return;
             }
     BeginPath(dc);
@@ -141,9 +140,14 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
     EndPath(dc);
     StrokeAndFillPath(dc);
     POINT after{0, 0};
-    if (keyed && GetCurrentPositionEx(dc, &after))
-        if (detail::CachedFill* kept = caches->keepFill(std::move(key), store, bytes, after))
-            caches->markFill(dc, GetCurrentObject(dc, OBJ_BITMAP), kept);
+    ZolBitmapBits bits{};
+    if (keyed && GetCurrentPositionEx(dc, &after) &&
+        ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), &bits) && bits.bits &&
+        static_cast<size_t>(bits.stride) * static_cast<size_t>(bits.height) == bytes)
+        if (detail::CachedFill* kept =
+                caches->keepFill(std::move(key), static_cast<const uint8_t*>(bits.bits), bytes,
+                                 after))
+            caches->markFill(dc, bitmap, kept, false);
 }
 
 }  // namespace

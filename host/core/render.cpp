@@ -1,6 +1,9 @@
 #include "host/core/render.h"
 
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -269,7 +272,15 @@ private:
     // one byte.
     static void toRgba(const uint8_t* in, uint8_t* out, int32_t width) {
         if constexpr (std::endian::native == std::endian::little) {
-            for (int32_t x = 0; x < width; ++x) {
+            int32_t x = 0;
+#if defined(__SSE2__)
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * 4));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * 4),
+                                 _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24)));
+            }
+#endif
+            for (; x < width; ++x) {
                 uint32_t v;
                 std::memcpy(&v, in + static_cast<size_t>(x) * 4, 4);
                 v = (v >> 8) | (v << 24);
