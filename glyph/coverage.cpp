@@ -70,7 +70,15 @@ void forEachInk(const BitmapSamples& samples, int i, int count, Take&& take) {
     }
     const int inside = std::min(count, samples.width());
     if (samples.bitsPerPixel() == 1) {
-        for (int j = 0; j < inside; ++j)
+        // A byte of eight white pixels holds no ink.
+        const int whole = inside / 8;
+        for (int b = 0; b < whole; ++b) {
+            const unsigned v = row[b];
+            if (v == 0xFFu) continue;
+            for (int k = 0; k < 8; ++k)
+                if (!(v & (0x80u >> k))) take(8 * b + k);
+        }
+        for (int j = whole * 8; j < inside; ++j)
             if (!(row[j >> 3] & (0x80u >> (j & 7)))) take(j);
     } else {
         int first = 0, end = 0;

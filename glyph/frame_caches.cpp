@@ -34,6 +34,8 @@ bool FrameCaches::keepPath(const LOGFONTA& logical, unsigned char character, int
     try {
         const size_t kept = count > 5 && points && types ? static_cast<size_t>(count) : 0;
         const size_t bytes = kept * (sizeof(POINT) + 1) + sizeof(CachedPath) + sizeof(LOGFONTA);
+        if (startAgain_ && (paths_.size() >= kMaxPaths || pathBytes_ + bytes > kMaxPathBytes))
+            clear();
         if (paths_.size() >= kMaxPaths || pathBytes_ + bytes > kMaxPathBytes) return false;
         CachedPath entry;
         entry.count = count;
@@ -55,9 +57,10 @@ CachedFill* FrameCaches::keepFill(std::string key, const uint8_t* after, size_t 
                                   POINT position) noexcept {
     try {
         const size_t cost = key.size() + bytes + sizeof(CachedFill);
-        if (bytes > kMaxFillStore || fills_.size() >= kMaxFills ||
-            fillBytes_ + cost > kMaxFillBytes)
-            return nullptr;
+        if (bytes > kMaxFillStore) return nullptr;
+        if (startAgain_ && (fills_.size() >= kMaxFills || fillBytes_ + cost > kMaxFillBytes))
+            clear();
+        if (fills_.size() >= kMaxFills || fillBytes_ + cost > kMaxFillBytes) return nullptr;
         CachedFill entry;
         entry.after.assign(after, after + bytes);
         entry.position = position;
@@ -68,6 +71,15 @@ CachedFill* FrameCaches::keepFill(std::string key, const uint8_t* after, size_t 
     } catch (...) {
         return nullptr;
     }
+}
+
+void FrameCaches::clear() noexcept {
+    // Only between draws: no entry is in use (the mark goes first).
+    clearMark();
+    paths_.clear();
+    pathBytes_ = 0;
+    fills_.clear();
+    fillBytes_ = 0;
 }
 
 void FrameCaches::markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry, bool storeLater) noexcept {

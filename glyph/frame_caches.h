@@ -99,6 +99,11 @@ public:
     size_t pathBytes() const { return pathBytes_; }
     size_t fillBytes() const { return fillBytes_; }
 
+    // Caches that outlive a frame (a document's) start again from empty
+    // when a bound is reached, instead of keeping nothing more; a frame's
+    // own caches end with the frame anyway.
+    void startAgainWhenFull() { startAgain_ = true; }
+
 private:
     static std::string key(const LOGFONTA& logical, unsigned char character);
     std::unordered_map<std::string, CachedPath> paths_;
@@ -112,6 +117,8 @@ private:
         bool storeLater = false;
     };
     Mark marked_;
+    bool startAgain_ = false;
+    void clear() noexcept;
 };
 
 // Whether caching is allowed in this process (ZOL_NO_CACHE unset or 0).
