@@ -80,18 +80,19 @@ for t in "Static Text" "Scrolling" "Pages Scrolling" "Perspective Scrolling" "Cr
   new_case "typing: $t" typing "Effect Type=$t" "${phase[@]}"
 done
 # The letter effects of the pages and the one-line creeping line, the
-# typing effect's heaviest choices, held where their letters fly (large
-# letters in flight cost most): "Phase" stays at 0.1.
-held=("Scrolling Control=By Phase" "Phase=0.1")
-new_case "typing: Pages, Type By Letter + Direct Fly, phase 0.1" typing "Effect Type=Pages Scrolling" \
+# typing effect's heaviest choices, where their letters fly (large letters
+# in flight cost most): "Phase" from 0.08 to 0.12, so that every frame
+# differs and none is drawn from what an earlier one left in the caches.
+held=("Scrolling Control=By Phase" "Phase@0=0.08" "Phase@$((frames - 1))=0.12")
+new_case "typing: Pages, Type By Letter + Direct Fly, phase ~0.1" typing "Effect Type=Pages Scrolling" \
   "${held[@]}" "First Scrolling Effect=Type By Letter" "Typing Effects=Direct Fly" \
   "Speed of Effect=0.5" "Strength of Effect=0.5" "Rotation Speed=1" "Perspective Scale=0.5"
-new_case "typing: Pages, Assemble All, phase 0.1" typing "Effect Type=Pages Scrolling" "${held[@]}" \
+new_case "typing: Pages, Assemble All, phase ~0.1" typing "Effect Type=Pages Scrolling" "${held[@]}" \
   "First Scrolling Effect=Assemble All " "Speed of Effect=0.5" "Strength of Effect=0.5" \
   "Rotation Speed=1" "Perspective Scale=0.5"
 new_case "typing: Creeping, Type & Erase All Lines + Direct Fly" typing "Effect Type=Creeping Line" \
   "${phase[@]}" "Running Effect=Type & Erase All Lines" "Typing Effects=Direct Fly"
-new_case "typing: Static Text, 8x path" typing "Effect Type=Static Text" "Hight Quality of Antialiasing=on"
+new_case "typing: Static Text, 8x path (frames alike)" typing "Effect Type=Static Text" "Hight Quality of Antialiasing=on"
 for t in "No Effect" "Scrolling" "Ordered Scrolling" "Lines Scrolling" "Lines Ordered Scrolling" \
          "Scrolling All" "Ordered Scrolling All" "Morphing" "Lines Morphing" "Morphing All"; do
   new_case "morphing: $t" morphing "Effect Type=$t" "Kerning Type=By First Text" "${phase[@]}"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace glyph::detail {
 
@@ -58,6 +59,12 @@ CachedFill* FrameCaches::keepFill(std::string key, const uint8_t* after, size_t 
     try {
         const size_t cost = key.size() + bytes + sizeof(CachedFill);
         if (bytes > kMaxFillStore) return nullptr;
+        const size_t hash = std::hash<std::string>{}(key);
+        if (seenOnce_.erase(hash) == 0) {
+            if (seenOnce_.size() >= kMaxSeenOnce) seenOnce_.clear();
+            seenOnce_.insert(hash);
+            return nullptr;
+        }
         if (startAgain_ && (fills_.size() >= kMaxFills || fillBytes_ + cost > kMaxFillBytes))
             clear();
         if (fills_.size() >= kMaxFills || fillBytes_ + cost > kMaxFillBytes) return nullptr;
@@ -80,6 +87,7 @@ void FrameCaches::clear() noexcept {
     pathBytes_ = 0;
     fills_.clear();
     fillBytes_ = 0;
+    seenOnce_.clear();
 }
 
 void FrameCaches::markFill(HDC dc, HGDIOBJ bitmap, CachedFill* entry, bool storeLater) noexcept {

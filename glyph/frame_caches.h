@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -49,7 +50,8 @@ class FrameCaches {
 public:
     // Upper bounds of one frame's caches; past them nothing more is kept
     // (the draw goes on uncached). Kept reductions count towards the fills'
-    // bytes.
+    // bytes. The hashes of fills seen once take at most 65536 slots (8 bytes
+    // each and the set's own), forgotten all at once when full.
     static constexpr size_t kMaxPaths = 4096;
     static constexpr size_t kMaxPathBytes = size_t{16} << 20;
     static constexpr size_t kMaxFills = 8192;
@@ -70,6 +72,9 @@ public:
     // (callers build the key).
     CachedFill* findFill(const std::string& key);
     // The entry kept, or null when it is over the bounds or memory ran out.
+    // A fill is kept the second time its key comes: most of a frame's
+    // letters repeat, a flying or morphing letter never does, and copying
+    // those would cost more than the hits save.
     CachedFill* keepFill(std::string key, const uint8_t* after, size_t bytes,
                          POINT position) noexcept;
 
@@ -118,6 +123,9 @@ private:
     };
     Mark marked_;
     bool startAgain_ = false;
+    // Hashes of the keys of fills seen once and not kept.
+    std::unordered_set<size_t> seenOnce_;
+    static constexpr size_t kMaxSeenOnce = 65536;
     void clear() noexcept;
 };
 

@@ -12,9 +12,9 @@ namespace glyph {
 namespace {
 
 // The caches of the documents that effects keep across frames. A typing
-// instance keeps one document, so a few cover several instances; a new
+// instance keeps one document; a second instance keeps its own; a new
 // one beyond them pushes out the oldest.
-constexpr size_t kMaxDocuments = 4;
+constexpr size_t kMaxDocuments = 2;
 struct DocumentCaches {
     int32_t document;
     std::unique_ptr<detail::FrameCaches> caches;
