@@ -899,6 +899,12 @@ TEST_P(CachedFrames, AreTheFramesDrawnWithoutCaches) {
     EXPECT_TRUE(cached == uncached) << "frames drawn with the caches differ from those drawn without";
     const std::string tail = render("5-7", {});
     EXPECT_TRUE(tail == cached.substr(5 * frameBytes)) << "frames 5-7 drawn alone differ";
+    // Two processes, each drawing every other frame with caches of its own.
+    std::vector<std::string> split = {"render", project, "-o", "-", "--frames", "0-7", "--jobs", "2"};
+    split.insert(split.end(), c.extra.begin(), c.extra.end());
+    cli::Result parallel = cli::run(split);
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_TRUE(parallel.out == cached) << "frames drawn by two processes differ";
     // Not a comparison of blank frames.
     size_t inked = 0;
     for (size_t i = 3; i < cached.size(); i += 4) inked += cached[i] != 0;
