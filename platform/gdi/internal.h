@@ -63,6 +63,9 @@ struct Bitmap : Object {
     void span(int y, int x0, int x1, COLORREF c);
     // Every pixel in colour c, as spans over every row would give.
     void fillWhole(COLORREF c);
+    // Row y of a 32-bit bitmap with at least pixels x0..x1-1 (clipped by
+    // the caller) in the store as they read, to be read and written there.
+    uint32_t* rowRange32(int y, int x0, int x1);
     // Whether every pixel is known to hold one colour without reading the
     // store (a new bitmap, or one just filled whole), and which.
     bool uniform(COLORREF* c) const;

@@ -202,6 +202,30 @@ void Bitmap::widen(int y, int x0, int x1) {
     }
 }
 
+uint32_t* Bitmap::rowRange32(int y, int x0, int x1) {
+    if (state_ == State::Uniform) beginPartial();
+    if (state_ == State::Partial && x0 < x1) {
+        // Whatever of x0..x1-1 is not stored yet gets the bitmap's colour.
+        int32_t* e = extents_.get() + 2 * static_cast<size_t>(y);
+        const uint32_t rest = toStore(pendingColour_);
+        if (e[0] == e[1]) {
+            fillWords(rawRow32(y) + x0, static_cast<size_t>(x1 - x0), rest);
+            e[0] = x0;
+            e[1] = x1;
+        } else {
+            if (x0 < e[0]) {
+                fillWords(rawRow32(y) + x0, static_cast<size_t>(e[0] - x0), rest);
+                e[0] = x0;
+            }
+            if (x1 > e[1]) {
+                fillWords(rawRow32(y) + e[1], static_cast<size_t>(x1 - e[1]), rest);
+                e[1] = x1;
+            }
+        }
+    }
+    return rawRow32(y);
+}
+
 void Bitmap::writeRest() {
     const State was = state_;
     state_ = State::Written;
