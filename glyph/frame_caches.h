@@ -1,11 +1,11 @@
 // Results the engine would otherwise rebuild for every character of every
-// frame, kept for the length of one frame. Every entry is keyed by all the
-// inputs its result depends on, so a hit gives exactly what the platform
-// would have answered; drawing with and without the caches gives the same
-// bytes. The frame scope owns them: they are made when a frame starts and
-// dropped when it ends, so nothing carries over from one frame to the next.
-// ZOL_NO_CACHE=1 in the environment turns them off (for tests and for
-// bisecting).
+// frame. Every entry is keyed by all the inputs its result depends on, so a
+// hit gives exactly what the platform would have answered; drawing with and
+// without the caches gives the same bytes. The frame scope owns one set for
+// its frame and drops it with the frame; a driver whose layout document
+// lives across frames draws with that document's set instead, which goes
+// with the document (FrameScope::useDocumentCaches). ZOL_NO_CACHE=1 in the
+// environment turns them all off (for tests and for bisecting).
 #pragma once
 
 #include <cstddef>

@@ -19,17 +19,31 @@ struct DocumentCaches {
     int32_t document;
     std::unique_ptr<detail::FrameCaches> caches;
 };
-std::vector<DocumentCaches>& documentCaches() {
-    static std::vector<DocumentCaches> all;
-    return all;
+// A host may set an instance down from its own exit handlers, after this
+// module's statics are gone: the registry says when it is, and is not
+// touched from then on (the caches went with it).
+enum class RegistryState : uint8_t { NotMade, Live, Gone };
+RegistryState g_registry = RegistryState::NotMade;
+struct Registry {
+    std::vector<DocumentCaches> all;
+    Registry() { g_registry = RegistryState::Live; }
+    ~Registry() { g_registry = RegistryState::Gone; }
+};
+// Null once the registry is gone.
+std::vector<DocumentCaches>* documentCaches() {
+    if (g_registry == RegistryState::Gone) return nullptr;
+    static Registry registry;
+    return &registry.all;
 }
 
 }  // namespace
 
 void FrameScope::useDocumentCaches(int32_t document) {
     if (!caches_ || document == 0) return;
+    std::vector<DocumentCaches>* registry = documentCaches();
+    if (!registry) return;
     try {
-        std::vector<DocumentCaches>& all = documentCaches();
+        std::vector<DocumentCaches>& all = *registry;
         auto it = std::find_if(all.begin(), all.end(),
                                [&](const DocumentCaches& d) { return d.document == document; });
         if (it == all.end()) {
@@ -46,7 +60,8 @@ void FrameScope::useDocumentCaches(int32_t document) {
 }
 
 void releaseDocumentCaches(int32_t document) {
-    std::vector<DocumentCaches>& all = documentCaches();
+    if (g_registry != RegistryState::Live) return;
+    std::vector<DocumentCaches>& all = *documentCaches();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const DocumentCaches& d) { return d.document == document; }),
               all.end());
