@@ -13,7 +13,8 @@
 # output) is timed in every run too, and its median is taken from
 # drawtext's median, so that figure is what drawtext itself costs. Our side
 # is counted whole, start-up, project load and layout included.
-# Five runs each, interleaved; the medians are compared.
+# Nine runs each, interleaved; the medians are compared (a shared machine
+# gives times in two or three bands; fewer runs let the median jump).
 #
 # Our figures come for three paths of the effect: the default 4x path
 # (--quality high, "Hight Quality of Antialiasing" off), the 8x path (that
@@ -34,7 +35,7 @@ frames=60
 width=1920 height=1080
 size="${width}x${height}"
 px=32        # font size in pixels; 24 pt at 96 dpi is 32 pixels
-runs=5       # null-output comparison
+runs=9       # null-output comparison
 png_runs=3   # PNG-sequence comparison
 
 if [ ! -x "$zolhost" ]; then

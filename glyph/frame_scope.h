@@ -5,6 +5,7 @@
 // the next. Scopes do not nest: one frame is drawn at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "glyph/settings.h"
@@ -46,9 +47,21 @@ public:
 
     const GlyphRenderSettings& settings() const { return glyphSettings(); }
 
+    // Draws the frame with the caches of the layout document `document`
+    // (a handle of the library) instead of the frame's own, so that what
+    // one frame built serves the next ones on the same document. They stay
+    // until releaseDocumentCaches(document) (the effect calls it wherever it
+    // destroys the document) or until caches of more documents push them
+    // out. Nothing when caching is off.
+    void useDocumentCaches(int32_t document);
+
 private:
     // The frame's caches (glyph/frame_caches.h), dropped with the scope.
     std::unique_ptr<detail::FrameCaches> caches_;
 };
+
+// Drops the caches of `document`, if any; every effect that keeps a
+// document across frames calls it where it destroys the document.
+void releaseDocumentCaches(int32_t document);
 
 }  // namespace glyph

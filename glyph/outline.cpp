@@ -16,6 +16,7 @@ namespace {
 using detail::WorkMemory;
 
 constexpr uint8_t kClose = 1;
+constexpr uint8_t kMoveTo = 6;
 
 bool isLineTo(uint8_t t) { return (t & ~kClose) == 2; }
 bool isMoveTo(uint8_t t) { return (t & 6) == 6; }
@@ -70,21 +71,31 @@ void appendBytes(std::string& key, const T& value) {
 }
 
 // The key of a fill of `count` points into the bitmap selected into dc, or
-// false when the fill cannot be kept (no caches, no readable store).
-bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std::string* key) {
+// false when the fill cannot be kept: no caches, a store too large to be
+// worth copying, or a bitmap not known to be blank (all one colour; the
+// colour goes into the key). `view`: the bitmap's shape (its store is not
+// written out here).
+bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapView* view, std::string* key) {
     if (!detail::frameCaches() || count <= 0) return false;
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-    if (!bitmap || !ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), bits) || !bits->bits ||
-        bits->height <= 0 || bits->stride <= 0)
+    COLORREF blank = 0;
+    if (!bitmap || !ZolGetBitmapUniform(static_cast<HBITMAP>(bitmap), &blank)) return false;
+    if (!ZolGetBitmapView(static_cast<HBITMAP>(bitmap), view) || view->height <= 0 ||
+        view->stride <= 0 ||
+        static_cast<size_t>(view->stride) * static_cast<size_t>(view->height) >
+            detail::FrameCaches::kMaxFillStore)
         return false;
+    // The pen's place matters only to a path that draws before its first
+    // move; an outline's replay begins with one.
     POINT position{0, 0};
-    GetCurrentPositionEx(dc, &position);
+    if ((o->workTypes[0] & ~kClose) != kMoveTo) GetCurrentPositionEx(dc, &position);
     try {
         key->reserve(64 + static_cast<size_t>(count) * (sizeof(POINT) + 1));
-        appendBytes(*key, bits->width);
-        appendBytes(*key, bits->height);
-        appendBytes(*key, bits->stride);
-        appendBytes(*key, bits->bitsPerPixel);
+        appendBytes(*key, view->width);
+        appendBytes(*key, view->height);
+        appendBytes(*key, view->stride);
+        appendBytes(*key, view->bitsPerPixel);
+        appendBytes(*key, blank);
         appendBytes(*key, GetPolyFillMode(dc));
         appendBytes(*key, GetCurrentObject(dc, OBJ_PEN));
         appendBytes(*key, GetCurrentObject(dc, OBJ_BRUSH));
@@ -98,50 +109,45 @@ bool fillKey(HDC dc, const GlyphOutline* o, int count, ZolBitmapBits* bits, std:
     return true;
 }
 
-// Whether every row of the store is the same as the first (a bitmap
-// filled with one colour, its row padding included).
-bool blankStore(const uint8_t* store, size_t bytes, size_t stride) {
-    return bytes >= stride && std::memcmp(store, store + stride, bytes - stride) == 0;
-}
-
 void fillPrepared(HDC dc, GlyphOutline* o) {
     // Only the low 16 bits of the count have ever reached the replay.
     const int replay = static_cast<int16_t>(static_cast<uint16_t>(o->pointCount & 0xFFFF));
     const int count = std::min(replay, std::min(o->pointCapacity, o->typeCapacity));
 
     // Characters repeat within a frame, and the same points filled into the
-    // same blank bitmap give the same bitmap: the fill is copied instead.
-    ZolBitmapBits bits{};
+    // same blank bitmap give the same bitmap: the fill is copied instead,
+    // and once its coverage is kept too, not even copied (the reduction
+    // that follows takes the coverage, or writes the store when it must).
+    detail::FrameCaches* caches = detail::frameCaches();
+    if (caches) caches->clearMark();
+    ZolBitmapView view{};
     std::string key;
-    bool keyed = fillKey(dc, o, count, &bits, &key);
-    auto* store = static_cast<uint8_t*>(bits.bits);
-    const size_t bytes = keyed ? static_cast<size_t>(bits.stride) * bits.height : 0;
-    const size_t stride = keyed ? static_cast<size_t>(bits.stride) : 0;
-    keyed =
-        keyed && bytes <= detail::FrameCaches::kMaxFillStore && blankStore(store, bytes, stride);
+    const bool keyed = fillKey(dc, o, count, &view, &key);
+    HGDIOBJ bitmap = keyed ? GetCurrentObject(dc, OBJ_BITMAP) : nullptr;
+    const size_t bytes = keyed ? static_cast<size_t>(view.stride) * view.height : 0;
     if (keyed)
-        if (const detail::CachedFill* kept = detail::frameCaches()->findFill(key))
-            if (kept->blankRow.size() == stride && kept->after.size() == bytes &&
-                std::memcmp(kept->blankRow.data(), store, stride) == 0) {
-                std::memcpy(store, kept->after.data(), bytes);
+        if (detail::CachedFill* kept = caches->findFill(key))
+            if (const bool later = !kept->coverage.empty();
+                kept->after.size() == bytes &&
+                (later || detail::FrameCaches::writeStore(bitmap, *kept))) {
                 // The replay leaves the pen at its last point.
                 MoveToEx(dc, kept->position.x, kept->position.y, nullptr);
+                caches->markFill(dc, bitmap, kept, later);
                 return;
             }
-    std::vector<uint8_t> blankRow;
-    if (keyed) try {
-            blankRow.assign(store, store + stride);
-        } catch (...) {
-            keyed = false;
-        }
     BeginPath(dc);
     playOutline(dc, o->workPoints, o->workTypes, count, 0);
     EndPath(dc);
     StrokeAndFillPath(dc);
     POINT after{0, 0};
-    if (keyed && GetCurrentPositionEx(dc, &after))
-        detail::frameCaches()->keepFill(std::move(key), blankRow.data(), stride, store, bytes,
-                                        after);
+    ZolBitmapBits bits{};
+    if (keyed && GetCurrentPositionEx(dc, &after) &&
+        ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), &bits) && bits.bits &&
+        static_cast<size_t>(bits.stride) * static_cast<size_t>(bits.height) == bytes)
+        if (detail::CachedFill* kept =
+                caches->keepFill(std::move(key), static_cast<const uint8_t*>(bits.bits), bytes,
+                                 after))
+            caches->markFill(dc, bitmap, kept, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/edit_command.h"
 #include "framework/host_calls.h"
 #include "framework/interchange.h"
+#include "glyph/frame_scope.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ PF_Err EditTypingText(PF_InData* in_data, PF_OutData* out_data, const LibraryFun
             const auto document =
                 static_cast<HideRichDocument>(old.load32(offsetof(TypingInstanceRecord, document)));
             if (document && library.DeleteHideRich) library.DeleteHideRich(document);
+            glyph::releaseDocumentCaches(static_cast<int32_t>(document));
         }
         ReplaceSequenceRecord(in_data, out_data, fresh.handle);
     }

@@ -136,9 +136,22 @@ PF_Err RenderTyping(PF_InData* in_data, PF_OutData*, PF_ParamList params, PF_Lay
     layout.invertDensity = f.density;
     layout.invertMode = f.randomInvertMode;
     layout.randomSeed = SliderValue(params, kRandomSeed);
+    // A document laid out anew replaces the record's old one, and the
+    // engine's caches of the old one go with it.
+    int32_t before = 0;
+    {
+        LockedRecord record(in_data, in_data->sequence_data);
+        if (record.size() >= kTypingDocumentCache.headerSize)
+            before = record.load32(kTypingDocumentCache.document);
+    }
     const DocumentState state =
         CurrentDocument(in_data, lib, kTypingDocumentCache, layout, WriteTypingInterchange,
                         g_plugin.module, scene.document);
+    if (before != 0 && before != static_cast<int32_t>(scene.document))
+        glyph::releaseDocumentCaches(before);
+    // The document stays for the frames to come: so do the engine's caches.
+    if (state == DocumentState::Cached)
+        frameScope.useDocumentCaches(static_cast<int32_t>(scene.document));
     if (state == DocumentState::NoFile) {
         ShowEffectWarning(
             kQuillarineBreak,

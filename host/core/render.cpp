@@ -1,11 +1,15 @@
 #include "host/core/render.h"
 
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -236,24 +240,21 @@ private:
 // rgba, for one). A reader that stops early ends the render with one line.
 class PipeSink : public FrameSink {
 public:
-    PipeSink(int fd, int32_t width, int32_t total) : fd_(fd), total_(total), row_(static_cast<size_t>(width) * 4) {
+    PipeSink(int fd, int32_t width, int32_t total)
+        : fd_(fd), total_(total), rowBytes_(static_cast<size_t>(width) * 4),
+          rowsPerWrite_(std::max<size_t>(1, kChunkBytes / std::max<size_t>(rowBytes_, 1))),
+          chunk_(rowBytes_ * rowsPerWrite_) {
         // A closed pipe must show up as a failed write, not kill us half-way
         // through unwinding our private folder.
         ::signal(SIGPIPE, SIG_IGN);
     }
     void write(int32_t, const PF_LayerDef& world) override {
-        for (int32_t y = 0; y < world.height; ++y) {
-            const auto* in = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const uint8_t*>(world.data) +
-                                                               static_cast<size_t>(y) * world.rowbytes);
-            // The world's bytes are alpha, red, green, blue.
-            for (int32_t x = 0; x < world.width; ++x) {
-                uint8_t* out = row_.data() + static_cast<size_t>(x) * 4;
-                out[0] = in[x].red;
-                out[1] = in[x].green;
-                out[2] = in[x].blue;
-                out[3] = in[x].alpha;
-            }
-            if (!writeAll(fd_, row_.data(), row_.size())) {
+        for (int32_t y0 = 0; y0 < world.height; y0 += static_cast<int32_t>(rowsPerWrite_)) {
+            const int32_t rows = std::min<int32_t>(static_cast<int32_t>(rowsPerWrite_), world.height - y0);
+            for (int32_t r = 0; r < rows; ++r)
+                toRgba(reinterpret_cast<const uint8_t*>(world.data) + static_cast<size_t>(y0 + r) * world.rowbytes,
+                       chunk_.data() + static_cast<size_t>(r) * rowBytes_, world.width);
+            if (!writeAll(fd_, chunk_.data(), static_cast<size_t>(rows) * rowBytes_)) {
                 std::string what = errno == EPIPE ? "was closed" : std::string("failed (") + std::strerror(errno) + ")";
                 throw Error("standard output " + what + " after " + std::to_string(written_) + " of " +
                             std::to_string(total_) + " frames; the render stopped");
@@ -263,10 +264,45 @@ public:
     }
 
 private:
+    // Rows go out in writes of about this many bytes: one write per row
+    // cost as much as the conversion.
+    static constexpr size_t kChunkBytes = size_t{1} << 19;
+    // The world's bytes are alpha, red, green, blue; the pipe's red, green,
+    // blue, alpha: each pixel, read as a little-endian word, turned right by
+    // one byte.
+    static void toRgba(const uint8_t* in, uint8_t* out, int32_t width) {
+        if constexpr (std::endian::native == std::endian::little) {
+            int32_t x = 0;
+#if defined(__SSE2__)
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * 4));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * 4),
+                                 _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24)));
+            }
+#endif
+            for (; x < width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, in + static_cast<size_t>(x) * 4, 4);
+                v = (v >> 8) | (v << 24);
+                std::memcpy(out + static_cast<size_t>(x) * 4, &v, 4);
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = in + static_cast<size_t>(x) * 4;
+                uint8_t* q = out + static_cast<size_t>(x) * 4;
+                q[0] = p[1];
+                q[1] = p[2];
+                q[2] = p[3];
+                q[3] = p[0];
+            }
+        }
+    }
     int fd_;
     int32_t total_;
     int32_t written_ = 0;
-    std::vector<uint8_t> row_;
+    size_t rowBytes_;
+    size_t rowsPerWrite_;
+    std::vector<uint8_t> chunk_;
 };
 
 // Raw frames piped into ffmpeg, which writes a temporary file renamed at the

@@ -135,6 +135,28 @@ struct ZolBitmapBits {
     WORD bitsPerPixel;
 };
 ZOLAPI BOOL ZolGetBitmapBits(HBITMAP bitmap, ZolBitmapBits* out);
+// A read-only view of a bitmap's store that writes nothing out. Where
+// `extents` is not null, row y keeps in the store only its pixels from
+// extents[2y] up to (not including) extents[2y + 1], none when the two are
+// equal; its other pixels are `rest` (a colour as GetPixel reads it back).
+// Valid until the bitmap is next drawn into, filled, shown by
+// ZolGetBitmapBits or GetObjectA, or freed.
+struct ZolBitmapView {
+    const void* bits;
+    LONG width;
+    LONG height;
+    LONG stride;
+    WORD bitsPerPixel;
+    const int32_t* extents;
+    COLORREF rest;
+};
+ZOLAPI BOOL ZolGetBitmapView(HBITMAP bitmap, ZolBitmapView* out);
+// TRUE when every pixel of the bitmap is known to hold one colour, *colour
+// (as GetPixel would read it back), without reading the store: a new
+// bitmap, or one that FillRect has filled whole since anything else drew
+// into it, as long as its store has never been shown (ZolGetBitmapBits,
+// GetObjectA). FALSE otherwise, or for a handle that is no bitmap.
+ZOLAPI BOOL ZolGetBitmapUniform(HBITMAP bitmap, COLORREF* colour);
 
 // Outside the selected bitmap (or without one) GetPixel answers CLR_INVALID.
 // One-bit pixels read back exactly black (0) or white (0x00FFFFFF); a colour

@@ -39,16 +39,66 @@ struct Bitmap : Object {
     int height;
     int bpp;     // 1 or 32
     int stride;  // bytes per row
-    std::vector<uint32_t> store;
 
-    uint32_t* row32(int y) { return store.data() + static_cast<size_t>(y) * (stride / 4); }
+    // The whole store, written out first where it still holds only the
+    // bitmap's one colour.
+    uint32_t* data() {
+        realize();
+        return store_.get();
+    }
+    // The store handed out to be read and written directly (ZolGetBitmapBits,
+    // GetObjectA): from then on every fill is written at once, so whoever
+    // holds the pointer sees it.
+    uint32_t* expose() {
+        exposed_ = true;
+        return data();
+    }
+    uint32_t* row32(int y) { return data() + static_cast<size_t>(y) * (stride / 4); }
     unsigned char* row1(int y) {
-        return reinterpret_cast<unsigned char*>(store.data()) + static_cast<size_t>(y) * stride;
+        return reinterpret_cast<unsigned char*>(data()) + static_cast<size_t>(y) * stride;
     }
     COLORREF get(int x, int y);
     void set(int x, int y, COLORREF c);
     // Solid colour over x0..x1-1 of row y, already clipped by the caller.
     void span(int y, int x0, int x1, COLORREF c);
+    // Every pixel in colour c, as spans over every row would give.
+    void fillWhole(COLORREF c);
+    // Row y of a 32-bit bitmap with at least pixels x0..x1-1 (clipped by
+    // the caller) in the store as they read, to be read and written there.
+    uint32_t* rowRange32(int y, int x0, int x1);
+    // Whether every pixel is known to hold one colour without reading the
+    // store (a new bitmap, or one just filled whole), and which.
+    bool uniform(COLORREF* c) const;
+    // A read-only look at the store that writes nothing out: `extents` null
+    // when every pixel is in the store, else two ints a row (the first
+    // pixel in the store and the one after the last), the others holding
+    // `rest`. Valid until the bitmap is next drawn into, filled or freed.
+    void view(const uint32_t** store, const int32_t** extents, COLORREF* rest);
+
+private:
+    // A new or wholly filled bitmap keeps its one colour here and writes it
+    // into the store only where single pixels are read or drawn. A 32-bit
+    // bitmap does that row by row and only over the run of each row that
+    // has been drawn into (`extents_`): a large work bitmap whose glyph
+    // covers a fraction of it is neither cleared nor read whole. The store
+    // and the extents are allocated with the bitmap, so a bitmap that
+    // exists never runs out of memory later.
+    enum class State : uint8_t { Uniform, Partial, Written };
+    void realize() {
+        if (state_ != State::Written) writeRest();
+    }
+    void writeRest();
+    // Row y's stored run grown to take in x0..x1-1, which the caller then
+    // writes (Partial only).
+    void widen(int y, int x0, int x1);
+    void beginPartial();
+    uint32_t* rawRow32(int y) { return store_.get() + static_cast<size_t>(y) * (stride / 4); }
+    std::unique_ptr<uint32_t[]> store_;
+    size_t words_ = 0;
+    std::unique_ptr<int32_t[]> extents_;  // 32-bit bitmaps: 2 per row
+    State state_ = State::Uniform;
+    bool exposed_ = false;
+    COLORREF pendingColour_ = 0;  // black: new bitmaps are black
 };
 
 struct Brush : Object {

@@ -1,6 +1,7 @@
 // Device contexts, the object handles, bitmaps, brushes, pens and pixels.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "platform/gdi/internal.h"
@@ -153,19 +154,149 @@ Brush* brushFrom(HBRUSH h) { return as<Brush>(h, Kind::Brush); }
 Object::Object(Kind k) : kind(k) { ++g_live; }
 Object::~Object() { --g_live; }
 
+namespace {
+
+// n words of value v. The C library's wide fill is the vectorised one, and
+// its characters are 32-bit words here.
+void fillWords(uint32_t* p, size_t n, uint32_t v) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    if (n < 16) {
+        std::fill(p, p + n, v);
+        return;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(v), n);
+}
+
+}  // namespace
+
 Bitmap::Bitmap(int w, int h, int bitsPerPixel) : Object(Kind::Bitmap), width(w), height(h), bpp(bitsPerPixel) {
     stride = bpp == 32 ? w * 4 : ((w + 31) / 32) * 4;
-    store.assign(static_cast<size_t>(stride / 4) * static_cast<size_t>(h), 0u);
+    words_ = static_cast<size_t>(stride / 4) * static_cast<size_t>(h);
+    // Not cleared here: the pending colour (black) is written out on first use.
+    store_.reset(new uint32_t[std::max<size_t>(words_, 1)]);
+    if (bpp == 32) extents_.reset(new int32_t[2 * static_cast<size_t>(std::max(h, 1))]);
+}
+
+void Bitmap::beginPartial() {
+    std::fill(extents_.get(), extents_.get() + 2 * static_cast<size_t>(height), 0);
+    state_ = State::Partial;
+}
+
+void Bitmap::widen(int y, int x0, int x1) {
+    // The caller writes every pixel of x0..x1-1 next; only a gap between
+    // that and the run already stored needs the bitmap's colour.
+    int32_t* e = extents_.get() + 2 * static_cast<size_t>(y);
+    if (e[0] == e[1]) {
+        e[0] = x0;
+        e[1] = x1;
+        return;
+    }
+    const uint32_t rest = toStore(pendingColour_);
+    if (x0 < e[0]) {
+        if (x1 < e[0]) fillWords(rawRow32(y) + x1, static_cast<size_t>(e[0] - x1), rest);
+        e[0] = x0;
+    }
+    if (x1 > e[1]) {
+        if (x0 > e[1]) fillWords(rawRow32(y) + e[1], static_cast<size_t>(x0 - e[1]), rest);
+        e[1] = x1;
+    }
+}
+
+uint32_t* Bitmap::rowRange32(int y, int x0, int x1) {
+    if (state_ == State::Uniform) beginPartial();
+    if (state_ == State::Partial && x0 < x1) {
+        // Whatever of x0..x1-1 is not stored yet gets the bitmap's colour.
+        int32_t* e = extents_.get() + 2 * static_cast<size_t>(y);
+        const uint32_t rest = toStore(pendingColour_);
+        if (e[0] == e[1]) {
+            fillWords(rawRow32(y) + x0, static_cast<size_t>(x1 - x0), rest);
+            e[0] = x0;
+            e[1] = x1;
+        } else {
+            if (x0 < e[0]) {
+                fillWords(rawRow32(y) + x0, static_cast<size_t>(e[0] - x0), rest);
+                e[0] = x0;
+            }
+            if (x1 > e[1]) {
+                fillWords(rawRow32(y) + e[1], static_cast<size_t>(x1 - e[1]), rest);
+                e[1] = x1;
+            }
+        }
+    }
+    return rawRow32(y);
+}
+
+void Bitmap::writeRest() {
+    const State was = state_;
+    state_ = State::Written;
+    if (bpp == 32) {
+        const uint32_t rest = toStore(pendingColour_);
+        if (was == State::Uniform) {
+            fillWords(store_.get(), words_, rest);
+            return;
+        }
+        for (int y = 0; y < height; ++y) {
+            const int32_t* e = extents_.get() + 2 * static_cast<size_t>(y);
+            if (e[0] == e[1]) {
+                fillWords(rawRow32(y), static_cast<size_t>(width), rest);
+                continue;
+            }
+            fillWords(rawRow32(y), static_cast<size_t>(e[0]), rest);
+            fillWords(rawRow32(y) + e[1], static_cast<size_t>(width - e[1]), rest);
+        }
+        return;
+    }
+    // One-bit rows: the pixels' bits, the padding after the last pixel 0,
+    // as spans leave it.
+    auto* bytes = reinterpret_cast<unsigned char*>(store_.get());
+    std::memset(bytes, 0, words_ * 4);
+    if (!isLight(pendingColour_)) return;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* r = bytes + static_cast<size_t>(y) * stride;
+        std::memset(r, 0xFF, static_cast<size_t>(width / 8));
+        if (width % 8) r[width / 8] = static_cast<unsigned char>(0xFF00u >> (width % 8));
+    }
+}
+
+void Bitmap::fillWhole(COLORREF c) {
+    state_ = State::Uniform;
+    pendingColour_ = c & 0x00FFFFFF;
+    if (exposed_) realize();
+}
+
+bool Bitmap::uniform(COLORREF* c) const {
+    if (state_ != State::Uniform) return false;
+    if (c) *c = bpp == 32 ? pendingColour_ : (isLight(pendingColour_) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return true;
+}
+
+void Bitmap::view(const uint32_t** store, const int32_t** extents, COLORREF* rest) {
+    if (bpp == 32 && state_ == State::Uniform) beginPartial();
+    if (state_ == State::Uniform) realize();
+    *store = store_.get();
+    *extents = state_ == State::Partial ? extents_.get() : nullptr;
+    *rest = pendingColour_;
 }
 
 COLORREF Bitmap::get(int x, int y) {
-    if (bpp == 32) return fromStore(row32(y)[x]);
+    if (state_ == State::Uniform) {
+        COLORREF c = 0;
+        uniform(&c);
+        return c;
+    }
+    if (state_ == State::Partial) {
+        const int32_t* e = extents_.get() + 2 * static_cast<size_t>(y);
+        return x >= e[0] && x < e[1] ? fromStore(rawRow32(y)[x]) : pendingColour_;
+    }
+    if (bpp == 32) return fromStore(rawRow32(y)[x]);
     return (row1(y)[x >> 3] & (0x80 >> (x & 7))) ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
 void Bitmap::set(int x, int y, COLORREF c) {
     if (bpp == 32) {
-        row32(y)[x] = toStore(c);
+        if (state_ == State::Uniform) beginPartial();
+        if (state_ == State::Partial) widen(y, x, x + 1);
+        rawRow32(y)[x] = toStore(c);
         return;
     }
     unsigned char& byte = row1(y)[x >> 3];
@@ -176,7 +307,9 @@ void Bitmap::set(int x, int y, COLORREF c) {
 void Bitmap::span(int y, int x0, int x1, COLORREF c) {
     if (x0 >= x1) return;
     if (bpp == 32) {
-        std::fill(row32(y) + x0, row32(y) + x1, toStore(c));
+        if (state_ == State::Uniform) beginPartial();
+        if (state_ == State::Partial) widen(y, x0, x1);
+        fillWords(rawRow32(y) + x0, static_cast<size_t>(x1 - x0), toStore(c));
         return;
     }
     unsigned char* r = row1(y);
@@ -404,7 +537,7 @@ ZOLAPI int GetObjectA(HGDIOBJ object, int size, void* buffer) {
             bm.bmWidthBytes = b->stride;
             bm.bmPlanes = 1;
             bm.bmBitsPixel = static_cast<WORD>(b->bpp);
-            bm.bmBits = b->store.data();
+            bm.bmBits = b->expose();
             std::memcpy(buffer, &bm, sizeof bm);
             return static_cast<int>(sizeof bm);
         }
@@ -456,12 +589,34 @@ ZOLAPI HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
 ZOLAPI BOOL ZolGetBitmapBits(HBITMAP h, ZolBitmapBits* out) {
     Bitmap* b = as<Bitmap>(h, Kind::Bitmap);
     if (!b || !out) return FALSE;
-    out->bits = b->store.data();
+    out->bits = b->expose();
     out->width = b->width;
     out->height = b->height;
     out->stride = b->stride;
     out->bitsPerPixel = static_cast<WORD>(b->bpp);
     return TRUE;
+}
+
+ZOLAPI BOOL ZolGetBitmapView(HBITMAP h, ZolBitmapView* out) {
+    Bitmap* b = as<Bitmap>(h, Kind::Bitmap);
+    if (!b || !out) return FALSE;
+    const uint32_t* store = nullptr;
+    const int32_t* extents = nullptr;
+    COLORREF rest = 0;
+    b->view(&store, &extents, &rest);
+    out->bits = store;
+    out->width = b->width;
+    out->height = b->height;
+    out->stride = b->stride;
+    out->bitsPerPixel = static_cast<WORD>(b->bpp);
+    out->extents = extents;
+    out->rest = rest;
+    return TRUE;
+}
+
+ZOLAPI BOOL ZolGetBitmapUniform(HBITMAP h, COLORREF* colour) {
+    Bitmap* b = as<Bitmap>(h, Kind::Bitmap);
+    return b && b->uniform(colour) ? TRUE : FALSE;
 }
 
 ZOLAPI COLORREF GetPixel(HDC h, int x, int y) {
@@ -517,7 +672,10 @@ ZOLAPI int FillRect(HDC h, const RECT* rect, HBRUSH brush) {
         Bitmap& bm = *dc->bitmap;
         int x0 = std::max<LONG>(rect->left, 0), x1 = std::min<LONG>(rect->right, bm.width);
         int y0 = std::max<LONG>(rect->top, 0), y1 = std::min<LONG>(rect->bottom, bm.height);
-        for (int y = y0; y < y1; ++y) bm.span(y, x0, x1, b->colour);
+        if (x0 == 0 && y0 == 0 && x1 == bm.width && y1 == bm.height)
+            bm.fillWhole(b->colour);
+        else
+            for (int y = y0; y < y1; ++y) bm.span(y, x0, x1, b->colour);
         return 1;
     } catch (...) {
         return 0;

@@ -115,10 +115,13 @@ BOOL paintPath(HDC h, bool fill, bool stroke) {
         if (dc->bitmap) {
             std::vector<Figure> figs = figures(*dc);
             if (fill && dc->brush && !dc->brush->hollow) {
+                // The lines move to the fill and back for the stroke; copies
+                // of a large glyph's flattened curves cost more than the fill.
                 std::vector<Polygon> polys;
                 polys.reserve(figs.size());
-                for (const Figure& f : figs) polys.push_back(f.line);
+                for (Figure& f : figs) polys.push_back(std::move(f.line));
                 fillPolygons(*dc->bitmap, polys, dc->fillMode == WINDING, dc->brush->colour);
+                for (size_t i = 0; i < figs.size(); ++i) figs[i].line = std::move(polys[i]);
             }
             if (stroke)
                 for (const Figure& f : figs) strokeLine(*dc, f.line, f.closed);

@@ -211,6 +211,30 @@ void renderText(DC& dc, const std::shared_ptr<const Realized>& font, const unsig
     for (int y = 0; y < cov.h; ++y) {
         const unsigned char* line = cov.a.data() + static_cast<size_t>(y) * cov.w;
         int by = cov.y0 + y;
+        if (bm.bpp == 32) {
+            // The row's inked run read and written in place: the same
+            // colours as pixel by pixel.
+            int first = 0, last = cov.w - 1;
+            while (first < cov.w && !line[first]) ++first;
+            if (first == cov.w) continue;
+            while (!line[last]) --last;
+            uint32_t* row = bm.rowRange32(by, cov.x0 + first, cov.x0 + last + 1);
+            const uint32_t ink = toStore(c);
+            for (int x = first; x <= last; ++x) {
+                int a = line[x];
+                if (!a) continue;
+                uint32_t& p = row[cov.x0 + x];
+                if (a == 255) {
+                    p = ink;
+                    continue;
+                }
+                COLORREF d = fromStore(p);
+                auto mix = [a](int old, int now) { return (old * (255 - a) + now * a + 127) / 255; };
+                p = toStore(RGB(static_cast<BYTE>(mix(GetRValue(d), cr)), static_cast<BYTE>(mix(GetGValue(d), cg)),
+                                static_cast<BYTE>(mix(GetBValue(d), cb))));
+            }
+            continue;
+        }
         for (int x = 0; x < cov.w; ++x) {
             int a = line[x];
             if (!a) continue;

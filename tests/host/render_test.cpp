@@ -840,3 +840,95 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The engine's caches may keep what one frame built for the next frames on
+// the same layout document; none of it may show. Each case renders a range
+// of frames in one process with the caches on and compares it with the
+// same range drawn with them off (ZOL_NO_CACHE=1), and a later part of the
+// range rendered alone (caches built by fewer frames) with its slice.
+struct CachedFramesCase {
+    const char* name;
+    const char* effect;
+    std::vector<std::string> assignments;
+    std::vector<std::string> extra;  // render arguments
+};
+void PrintTo(const CachedFramesCase& c, std::ostream* os) { *os << c.name; }
+
+class CachedFrames : public ::testing::TestWithParam<CachedFramesCase> {};
+
+TEST_P(CachedFrames, AreTheFramesDrawnWithoutCaches) {
+    const CachedFramesCase& c = GetParam();
+    if (std::string(c.effect) == "typing") {
+        REQUIRE_TYPING;
+    } else if (!kHaveMorphing) {
+        GTEST_SKIP() << "the morphing plug-in is not part of this build";
+    }
+    std::string dir = cli::workDir(std::string("cached-") + c.name);
+    const int frames = 8;
+    std::string project = makeProject(dir, c.effect, "240x100", frames);
+    // Letters that repeat, in two faces and sizes, white and coloured.
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+        "{\\colortbl;\\red250\\green250\\blue250;\\red255\\green200\\blue0;}"
+        "\\pard\\ql\\f0\\fs28\\cf1 see the seas, seven seas\\par"
+        "\\pard\\qc\\f1\\fs36\\cf2 tea, tee, ten tents\\par}";
+    for (const char* name : {"first.rtf", "second.rtf"}) {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out << rtf;
+    }
+    std::vector<std::string> text = {"text", project, dir + "/first.rtf"};
+    if (std::string(c.effect) == "morphing") text.insert(text.end(), {"--second", dir + "/second.rtf"});
+    cli::Result r = cli::run(text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> set = {"set", project};
+    set.insert(set.end(), c.assignments.begin(), c.assignments.end());
+    r = cli::run(set);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    auto render = [&](const std::string& range, const std::vector<std::string>& env) {
+        std::vector<std::string> args = {"render", project, "-o", "-", "--frames", range};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        cli::Result out = cli::run(args, env);
+        EXPECT_EQ(out.status, 0) << out.err;
+        return out.out;
+    };
+    const std::string cached = render("0-7", {});
+    const std::string uncached = render("0-7", {"ZOL_NO_CACHE=1"});
+    const size_t frameBytes = 240u * 100u * 4u;
+    ASSERT_EQ(cached.size(), frameBytes * frames);
+    EXPECT_TRUE(cached == uncached) << "frames drawn with the caches differ from those drawn without";
+    const std::string tail = render("5-7", {});
+    EXPECT_TRUE(tail == cached.substr(5 * frameBytes)) << "frames 5-7 drawn alone differ";
+    // Two processes, each drawing every other frame with caches of its own.
+    std::vector<std::string> split = {"render", project, "-o", "-", "--frames", "0-7", "--jobs", "2"};
+    split.insert(split.end(), c.extra.begin(), c.extra.end());
+    cli::Result parallel = cli::run(split);
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_TRUE(parallel.out == cached) << "frames drawn by two processes differ";
+    // Not a comparison of blank frames.
+    size_t inked = 0;
+    for (size_t i = 3; i < cached.size(); i += 4) inked += cached[i] != 0;
+    EXPECT_GT(inked, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renders, CachedFrames,
+    ::testing::Values(
+        CachedFramesCase{"Scrolling4x", "typing", {"Effect Type=Scrolling", "Scrolling Control=By Phase",
+                                                  "Phase@0=0.3", "Phase@7=0.5"}, {}},
+        CachedFramesCase{"Static8x", "typing", {"Effect Type=Static Text", "Hight Quality of Antialiasing=on"}, {}},
+        CachedFramesCase{"StaticDirect", "typing", {"Effect Type=Static Text"}, {"--quality", "draft"}},
+        CachedFramesCase{"InvertedLetters", "typing", {"Effect Type=Static Text", "Random Invert=Apply to Letters",
+                                                      "Invert Density=0.5"}, {}},
+        CachedFramesCase{"PagesLetters", "typing", {"Effect Type=Pages Scrolling", "Scrolling Control=By Phase",
+                                                   "Phase@0=0.02", "Phase@7=0.4",
+                                                   "First Scrolling Effect=Type By Letter",
+                                                   "Typing Effects=Direct Fly"}, {}},
+        CachedFramesCase{"PagesPrintByLines", "typing", {"Effect Type=Pages Scrolling", "Scrolling Control=By Phase",
+                                                        "Phase@0=0.02", "Phase@7=0.3",
+                                                        "First Scrolling Effect=Print By Lines"}, {}},
+        CachedFramesCase{"Perspective", "typing", {"Effect Type=Perspective Scrolling", "Scrolling Control=By Phase",
+                                                  "Phase@0=0.3", "Phase@7=0.6"}, {}},
+        CachedFramesCase{"MorphingAll", "morphing", {"Effect Type=Morphing All", "Scrolling Control=By Phase",
+                                                    "Phase@0=0.2", "Phase@7=0.8"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });

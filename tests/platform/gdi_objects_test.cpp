@@ -332,6 +332,100 @@ TEST(Pixels, OneBitPixelsAreOnlyBlackOrWhite) {
         }
 }
 
+// A bitmap that is one colour (new, or filled whole) is written out only
+// when it is drawn into or its store is shown; every way of looking at it
+// must see the same pixels as if it had been written at once.
+TEST(Pixels, OneColourBitmapsReadAsIfWrittenOut) {
+    for (int bits : {32, 1}) {
+        SCOPED_TRACE(bits);
+        Surface s(37, 3, bits);  // 37: a one-bit row with padding bits
+        COLORREF colour = 0;
+        ASSERT_TRUE(ZolGetBitmapUniform(s.bitmap(), &colour));
+        EXPECT_EQ(colour, RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(s.dc(), 36, 2), RGB(255, 255, 255));
+        // A fill of part of it leaves it one colour no longer.
+        RECT part{0, 0, 1, 1};
+        FillRect(s.dc(), &part, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EXPECT_FALSE(ZolGetBitmapUniform(s.bitmap(), &colour));
+        EXPECT_EQ(GetPixel(s.dc(), 0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(s.dc(), 1, 0), RGB(255, 255, 255));
+        EXPECT_EQ(s.ink(), 1);
+
+        // Filled whole in black, then white again: the store shows white
+        // pixels, and a one-bit row's padding stays clear.
+        RECT all{0, 0, 37, 3};
+        FillRect(s.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FillRect(s.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ZolBitmapBits b{};
+        ASSERT_TRUE(ZolGetBitmapBits(s.bitmap(), &b));
+        for (int y = 0; y < 3; ++y) {
+            const auto* row = static_cast<const unsigned char*>(b.bits) + static_cast<size_t>(y) * b.stride;
+            if (bits == 1) {
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(row[i], 0xFF) << y;
+                EXPECT_EQ(row[4], 0xF8) << y;  // pixels 32..36, then padding
+                for (int i = 5; i < b.stride; ++i) EXPECT_EQ(row[i], 0) << y;
+            } else {
+                for (int x = 0; x < 37; ++x)
+                    EXPECT_EQ(reinterpret_cast<const uint32_t*>(row)[x], 0x00FFFFFFu) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Whoever holds the store's pointer reads it directly, after any drawing:
+// a whole fill must reach the store then, even with nothing drawn after it.
+TEST(Pixels, AShownStoreSeesEveryLaterFill) {
+    Surface s(5, 2);
+    ZolBitmapBits b{};
+    ASSERT_TRUE(ZolGetBitmapBits(s.bitmap(), &b));
+    const auto* words = static_cast<const uint32_t*>(b.bits);
+    SetPixel(s.dc(), 1, 1, RGB(1, 2, 3));
+    RECT all{0, 0, 5, 2};
+    FillRect(s.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(words[i], 0u) << i;
+    EXPECT_FALSE(ZolGetBitmapUniform(s.bitmap(), nullptr));
+}
+
+// A 32-bit bitmap drawn into after a whole fill keeps only the drawn run of
+// each row in its store; the view says which, and every other way of
+// reading sees the fill's colour around the run.
+TEST(Pixels, DrawnRunsOfAFilledBitmapReadAsTheWholeRows) {
+    Surface s(40, 3);
+    SetPixel(s.dc(), 30, 1, RGB(1, 2, 3));
+    SetPixel(s.dc(), 10, 1, RGB(4, 5, 6));  // left of the run: the gap between is white
+    ZolBitmapView v{};
+    ASSERT_TRUE(ZolGetBitmapView(s.bitmap(), &v));
+    ASSERT_NE(v.extents, nullptr);
+    EXPECT_EQ(v.rest, RGB(255, 255, 255));
+    EXPECT_EQ(v.extents[0], v.extents[1]);  // row 0: nothing stored
+    EXPECT_EQ(v.extents[2], 10);
+    EXPECT_EQ(v.extents[3], 31);
+    const auto* row1 = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(v.bits) + v.stride);
+    for (int x = 11; x < 30; ++x) EXPECT_EQ(row1[x], 0x00FFFFFFu) << x;
+    EXPECT_EQ(GetPixel(s.dc(), 5, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(s.dc(), 10, 1), RGB(4, 5, 6));
+    EXPECT_EQ(GetPixel(s.dc(), 39, 2), RGB(255, 255, 255));
+    EXPECT_EQ(s.ink(), 2);  // shows the store: every row written out
+    ZolBitmapBits b{};
+    ASSERT_TRUE(ZolGetBitmapBits(s.bitmap(), &b));
+    const auto* words = static_cast<const uint32_t*>(b.bits);
+    for (int i = 0; i < 120; ++i) {
+        if (i == 50 || i == 70) continue;
+        EXPECT_EQ(words[i], 0x00FFFFFFu) << i;
+    }
+    EXPECT_EQ(words[50], 0x00040506u);
+    EXPECT_EQ(words[70], 0x00010203u);
+    ASSERT_TRUE(ZolGetBitmapView(s.bitmap(), &v));
+    EXPECT_EQ(v.extents, nullptr);
+}
+
+TEST(Pixels, AHandleThatIsNoBitmapIsNotOneColour) {
+    COLORREF colour = 7;
+    EXPECT_FALSE(ZolGetBitmapUniform(nullptr, &colour));
+    EXPECT_FALSE(ZolGetBitmapUniform(reinterpret_cast<HBITMAP>(GetStockObject(BLACK_BRUSH)), &colour));
+    EXPECT_EQ(colour, 7u);
+}
+
 struct FillCase {
     RECT rect;
     long pixels;
