@@ -193,8 +193,8 @@ BlendFn blendOfRules() {
 // top lands at destY. `fill`: the fill just made into the bitmap, whose
 // reduction the frame caches keep.
 void rasterize8(HDC dc, int W, int H, int destX, int destY, const OutputImage& image,
-                COLORREF colour, int normal, float opacity, const RevealLimit& limit,
-                int firstRow, const Filled& fill) {
+                COLORREF colour, int normal, float opacity, const RevealLimit& limit, int firstRow,
+                const Filled& fill) {
     constexpr int D = 8;
     const int w = W / D;
     const int h = H / D;
@@ -267,7 +267,8 @@ void rasterize4(HDC dc, int W, int H, int destX, int destY, const OutputImage& i
     const uint8_t* pair = nullptr;
     WorkMemory pairs;
     if (const detail::CachedCoverage* kept =
-            fill.entry ? detail::FrameCaches::findCoverage(*fill.entry, D, firstRow, boxH) : nullptr;
+            fill.entry ? detail::FrameCaches::findCoverage(*fill.entry, D, firstRow, boxH)
+                       : nullptr;
         kept && kept->values.size() == pairBytes) {
         pair = kept->values.data();
     } else {

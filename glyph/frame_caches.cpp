@@ -143,8 +143,7 @@ void FrameCaches::keepCoverage(CachedFill* entry, int oversampling, int firstRow
         c.values.assign(values, values + bytes);
         entry->coverage.push_back(std::move(c));
         fillBytes_ += cost;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool cachesAllowed() {

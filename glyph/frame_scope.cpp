@@ -55,8 +55,7 @@ void FrameScope::useDocumentCaches(int32_t document) {
             it = all.end() - 1;
         }
         detail::setFrameCaches(it->caches.get());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void releaseDocumentCaches(int32_t document) {

@@ -144,9 +144,8 @@ void fillPrepared(HDC dc, GlyphOutline* o) {
     if (keyed && GetCurrentPositionEx(dc, &after) &&
         ZolGetBitmapBits(static_cast<HBITMAP>(bitmap), &bits) && bits.bits &&
         static_cast<size_t>(bits.stride) * static_cast<size_t>(bits.height) == bytes)
-        if (detail::CachedFill* kept =
-                caches->keepFill(std::move(key), static_cast<const uint8_t*>(bits.bits), bytes,
-                                 after))
+        if (detail::CachedFill* kept = caches->keepFill(
+                std::move(key), static_cast<const uint8_t*>(bits.bits), bytes, after))
             caches->markFill(dc, bitmap, kept, false);
 }
 

@@ -26,8 +26,7 @@ public:
         if (x < 0 || y < 0 || x >= view_.width || y >= view_.height) return CLR_INVALID;
         const auto* row = static_cast<const unsigned char*>(view_.bits) +
                           static_cast<ptrdiff_t>(y) * view_.stride;
-        if (view_.bitsPerPixel == 1)
-            return (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0u;
+        if (view_.bitsPerPixel == 1) return (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0u;
         if (view_.extents) {
             const int32_t* e = view_.extents + 2 * static_cast<ptrdiff_t>(y);
             if (x < e[0] || x >= e[1]) return view_.rest & 0x00FFFFFFu;
