@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -165,6 +167,14 @@ ViewWindow::ViewWindow(QWidget* parent) : QMainWindow(parent) {
     connect(renderTimer_, &QTimer::timeout, this, [this] {
         if (renderPending_) renderNow();
     });
+    // The moment, the process and a count of its windows name a window's
+    // untitled autosave: no two windows anywhere write the same file.
+    static int windows = 0;
+    untitledAutosave_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                        QStringLiteral("/untitled-%1-%2-%3.zolproj.autosave")
+                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(++windows);
     autosaveTimer_ = new QTimer(this);
     connect(autosaveTimer_, &QTimer::timeout, this, [this] { autosave(); });
     autosaveTimer_->start(kAutosaveMs);
@@ -433,10 +443,6 @@ void ViewWindow::openDialog() {
 QString ViewWindow::autosavePath(const QString& project) {
     QFileInfo info(project);
     return info.absolutePath() + "/." + info.fileName() + ".autosave";
-}
-
-QString ViewWindow::untitledAutosavePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/untitled.zolproj.autosave";
 }
 
 bool ViewWindow::autosave() {

@@ -60,8 +60,9 @@ public:
     QStringList recentProjects() const;
     // Where the autosave of `project` goes: a hidden file beside it.
     static QString autosavePath(const QString& project);
-    // A project never saved autosaves in the user's data folder.
-    static QString untitledAutosavePath();
+    // A project never saved autosaves in the user's data folder, under a
+    // name of this window's own, so that two windows never write one file.
+    const QString& untitledAutosavePath() const { return untitledAutosave_; }
     // Writes the autosave now (when there are unsaved changes).
     bool autosave();
     // Reads the project again when the file changed on disk and differs
@@ -147,6 +148,7 @@ private:
 
     std::unique_ptr<zolhost::Session> session_;
     QString path_;
+    QString untitledAutosave_;
     QByteArray diskBytes_;
     bool forcedDirty_ = false;  // a recovered autosave not yet saved
     QElapsedTimer* clock_ = nullptr;

@@ -344,8 +344,11 @@ private slots:
     void anUntitledProjectAutosavesInTheDataFolderUntilSaved() {
         auto w = window();
         QVERIFY(w->newProject("digitalizer", smallComp()));
-        const QString autosave = ViewWindow::untitledAutosavePath();
+        const QString autosave = w->untitledAutosavePath();
         QFile::remove(autosave);
+        // Another window, in this process or another, never writes the same file.
+        QVERIFY(window()->untitledAutosavePath() != autosave);
+        QVERIFY(autosave.contains(QString::number(QCoreApplication::applicationPid())));
         QVERIFY(qobject_cast<QCheckBox*>(panel(*w)->editor(6)) != nullptr);
         qobject_cast<QCheckBox*>(panel(*w)->editor(6))->click();  // Mistake Intensive
         QVERIFY(w->dirty());
