@@ -8,8 +8,13 @@
 #include "framework/plugin_globals.h"
 #include "framework/presets.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/owners.h"
 
 namespace {
+
+using zol::gdi::MemoryDC;
+using zol::gdi::OwnedBitmap;
+using zol::gdi::Selection;
 
 constexpr int kButtonsOffset = 110;  // from the strip's left to the help button
 constexpr int kAboutOffset = 150;    // from the strip's left to the about picture
@@ -37,40 +42,26 @@ bool inEffectWindow(const PF_EventExtra* event) {
 // Copies a picture pixel by pixel, leaving out those of its top-left pixel's
 // colour so the window's background shows through them.
 void drawTransparent(HDC dc, int pictureId, int x, int y) {
-    HBITMAP picture = LoadBitmapA(g_plugin.module, pictureId);
-    if (!picture) return;
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) {
-        DeleteObject(picture);
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memory, picture);
+    const OwnedBitmap picture(LoadBitmapA(g_plugin.module, pictureId));
+    const MemoryDC memory(dc);
+    if (!picture || !memory) return;
+    const Selection selected(memory.get(), picture.get());
     BITMAP info{};
-    GetObjectA(picture, sizeof info, &info);
-    const COLORREF transparent = GetPixel(memory, 0, 0);
+    GetObjectA(picture.get(), sizeof info, &info);
+    const COLORREF transparent = GetPixel(memory.get(), 0, 0);
     for (int row = 0; row < info.bmHeight; ++row)
         for (int col = 0; col < info.bmWidth; ++col) {
-            COLORREF c = GetPixel(memory, col, row);
+            COLORREF c = GetPixel(memory.get(), col, row);
             if (c != transparent) SetPixel(dc, x + col, y + row, c);
         }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(picture);
 }
 
 void drawOpaque(HDC dc, int pictureId, int x, int y) {
-    HBITMAP picture = LoadBitmapA(g_plugin.module, pictureId);
-    if (!picture) return;
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) {
-        DeleteObject(picture);
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memory, picture);
-    BitBlt(dc, x, y, 50, 24, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(picture);
+    const OwnedBitmap picture(LoadBitmapA(g_plugin.module, pictureId));
+    const MemoryDC memory(dc);
+    if (!picture || !memory) return;
+    const Selection selected(memory.get(), picture.get());
+    BitBlt(dc, x, y, 50, 24, memory.get(), 0, 0, SRCCOPY);
 }
 
 void drawTitle(const StripEffect& effect, PF_InData* in_data, PF_EventExtra* event) {
