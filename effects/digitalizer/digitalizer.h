@@ -42,6 +42,12 @@ SymbolMetrics MeasureSymbol(HDC dc, const LOGFONTA& font, char symbol);
 // DC `dc`; 0 for an empty cell.
 float SymbolInkCoverage(HDC dc, const LOGFONTA& font, char symbol, int32_t width, int32_t height);
 
+class LockedRecord;
+// The entries a symbol record really holds: its count, but never more
+// entries than its bytes hold (a damaged record may claim more) nor fewer
+// than none.
+int32_t StoredSymbolCount(const LockedRecord& record);
+
 struct LibraryFunctions;
 // The "options" command: the symbol-set dialog, then the record rebuilt
 // from what it returned.

@@ -27,13 +27,7 @@ struct EditedSymbol {
 // memory for it.
 SymbolSet* blockFromRecord(PF_InData* in_data) {
     LockedRecord record(in_data, in_data->sequence_data);
-    int32_t count = record.load32(offsetof(SymbolSetRecord, count));
-    const size_t room = record.size() > kSymbolEntriesOffset
-                            ? (record.size() - kSymbolEntriesOffset) / StoredSymbolLayout::size
-                            : 0;
-    // A damaged record may claim more entries than it holds.
-    if (count < 0) count = 0;
-    if (static_cast<size_t>(count) > room) count = static_cast<int32_t>(room);
+    const int32_t count = StoredSymbolCount(record);
     auto* block = static_cast<uint8_t*>(
         VirtualAlloc(nullptr, SymbolSetBytes(static_cast<size_t>(count)), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!block) return nullptr;

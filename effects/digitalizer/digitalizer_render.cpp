@@ -85,12 +85,7 @@ SymbolTable readTable(const LockedRecord& record) {
     SymbolTable t;
     t.cellWidth = record.load32(offsetof(SymbolSetRecord, cellWidth));
     t.cellHeight = record.load32(offsetof(SymbolSetRecord, cellHeight));
-    int32_t count = record.load32(offsetof(SymbolSetRecord, count));
-    const size_t room = record.size() > kSymbolEntriesOffset
-                            ? (record.size() - kSymbolEntriesOffset) / StoredSymbolLayout::size
-                            : 0;
-    if (count < 0) count = 0;
-    if (static_cast<size_t>(count) > room) count = static_cast<int32_t>(room);
+    const int32_t count = StoredSymbolCount(record);
     t.symbols.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = record.bytes() + kSymbolEntriesOffset +

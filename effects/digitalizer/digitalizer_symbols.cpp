@@ -91,6 +91,15 @@ float SymbolInkCoverage(HDC dc, const LOGFONTA& font, char symbol, int32_t width
     return static_cast<float>(coverage * 0.003921569);
 }
 
+int32_t StoredSymbolCount(const LockedRecord& record) {
+    const int32_t count = record.load32(offsetof(SymbolSetRecord, count));
+    const size_t room = record.size() > kSymbolEntriesOffset
+                            ? (record.size() - kSymbolEntriesOffset) / StoredSymbolLayout::size
+                            : 0;
+    if (count < 0) return 0;
+    return static_cast<size_t>(count) > room ? static_cast<int32_t>(room) : count;
+}
+
 PF_Err SetupSymbolSetSequence(PF_InData* in_data, PF_OutData* out_data) {
     StoredEntry entries[kInitialCount];
     entries[0].symbol = ' ';
